@@ -1,0 +1,442 @@
+// The HTTP client component against the local test server.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "HttpClient.h"
+#include "NetTestSupport.h"
+
+namespace {
+
+// A client whose events are recorded in order.
+struct Recorder {
+  std::unique_ptr<THttpClient> h{new THttpClient(nullptr)};
+  std::vector<std::string> events;
+  std::vector<int> states;
+  std::vector<std::string> commands;
+  std::string docData;
+  std::string lastChunkAtDocEnd, documentAtDocEnd;
+  int done = 0, doneError = -1, docEnds = 0, locationChanges = 0;
+
+  Recorder() {
+    auto note = [this](const char* name) {
+      return [this, name](TObject*) { events.push_back(name); };
+    };
+    h->OnSessionConnected = note("connected");
+    h->OnHeaderBegin = note("header-begin");
+    h->OnHeaderEnd = note("header-end");
+    h->OnRequestHeaderBegin = note("request-begin");
+    h->OnRequestHeaderEnd = note("request-end");
+    h->OnDocBegin = note("doc-begin");
+    h->OnLocationChange = [this](TObject*) {
+      ++locationChanges;
+      events.push_back("location");
+    };
+    h->OnStateChange = [this](TObject*) { states.push_back(h->state()); };
+    h->OnCommand = [this](TObject*, std::string& line) { commands.push_back(line); };
+    h->OnDocData = [this](TObject*, const char* p, int n) {
+      docData.append(p, static_cast<size_t>(n));
+    };
+    h->OnDocEnd = [this](TObject*) {
+      ++docEnds;
+      events.push_back("doc-end");
+      lastChunkAtDocEnd = h->lastChunk();
+      documentAtDocEnd = h->rcvdDocument();
+    };
+    h->OnRequestDone = [this](TObject*, THttpRequest type, int error) {
+      EXPECT_EQ(type, httpGET);
+      ++done;
+      doneError = error;
+      events.push_back("done");
+    };
+  }
+
+  // Runs one GET to its end (and a little beyond, to see nothing more).
+  void Get(const std::string& url) {
+    h->URL = url;
+    h->GetASync();
+    ASSERT_TRUE(PumpUntil([&] { return done > 0; })) << url;
+    PumpFor(100);
+  }
+};
+
+// A path with its query made fit for a request line.
+std::string Q(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == ' ') out += "%20";
+    else if (c == '<') out += "%3C";
+    else if (c == '>') out += "%3E";
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(HttpClient, GetsTheWholeDocumentWithItsEvents) {
+  Recorder r;
+  r.Get(ServerUrl("/ok/20000"));
+  EXPECT_EQ(r.h->statusCode(), 200);
+  EXPECT_EQ(r.h->reasonPhrase(), "OK");
+  EXPECT_EQ(r.h->contentLength(), 20000);
+  EXPECT_EQ(r.h->rcvdCount(), 20000);
+  EXPECT_TRUE(r.docData == ServerBody(20000));
+  EXPECT_TRUE(r.documentAtDocEnd == ServerBody(20000));
+  EXPECT_EQ(r.h->docName(), "20000");
+  EXPECT_EQ(r.h->state(), httpReady);
+  EXPECT_EQ(r.done, 1);
+  EXPECT_EQ(r.doneError, 0);
+  const std::vector<std::string> want = {"connected",    "request-begin", "request-end",
+                                         "header-begin", "header-end",    "doc-begin",
+                                         "doc-end",      "done"};
+  EXPECT_EQ(r.events, want);
+  const std::vector<int> states = {httpNotConnected,  httpDnsLookup,     httpDnsLookupDone,
+                                   httpConnected,     httpWaitingHeader, httpWaitingBody,
+                                   httpReady};
+  EXPECT_EQ(r.states, states);
+  ASSERT_GE(r.h->rcvdHeader().Count(), 2);
+  EXPECT_EQ(r.h->rcvdHeader().Strings(0), "HTTP/1.1 200 OK");
+  EXPECT_EQ(r.commands.at(0), "GET /ok/20000 HTTP/1.0");
+}
+
+TEST(HttpClient, LastChunkAndWholeDocument) {
+  struct Case {
+    const char* path;
+    size_t size;
+    std::string lastChunk;
+  };
+  const Case cases[] = {
+      // The body in two writes with a pause: the last chunk is the second.
+      {"/slow/32?ms=400&k=16", 32, ServerBody(32).substr(16)},
+      // The whole reply in one segment: the body came with the header.
+      {"/onepiece/100", 100, ServerBody(100)},
+  };
+  for (const Case& c : cases) {
+    Recorder r;
+    r.Get(ServerUrl(c.path));
+    EXPECT_EQ(r.docEnds, 1) << c.path;
+    EXPECT_EQ(r.lastChunkAtDocEnd, c.lastChunk) << c.path;
+    EXPECT_EQ(r.documentAtDocEnd, ServerBody(c.size)) << c.path;
+    EXPECT_EQ(r.h->rcvdCount(), static_cast<int64_t>(c.size)) << c.path;
+  }
+}
+
+TEST(HttpClient, OddRepliesAreParsedWithinBounds) {
+  struct Case {
+    std::string query;
+    int status;
+    std::string reason;
+    bool document;
+    std::string body;
+    int64_t length;
+  };
+  const Case cases[] = {
+      {"l=HTTP/1.0 200&b=short", 200, "", true, "short", -1},
+      {"l=HTTP/1.1 204 No Content", 204, "No Content", true, "", -1},
+      {"l=HTTP/1.0&b=x", 0, "", true, "x", -1},
+      {"l=HTTP/1.0 2&b=x", 0, "", true, "x", -1},
+      {"l=HTTP/1.0 20000 Big&b=x", 0, "Big", true, "x", -1},
+      {"l=HTTP/1.1 404", 404, "", false, "", -1},
+      {"l=HTTP/1.0 200 OK&l=No colon here&l=:&l=Content-Length: abc&b=body", 200, "OK", true,
+       "body", -1},
+      {"l=HTTP/1.0 200 OK&l=Content-Length: -5&b=b", 200, "OK", true, "b", -1},
+      {"l=HTTP/1.0 200 OK&l=Content-Length: 99999999999999999999999&b=b", 200, "OK", true, "b",
+       -1},
+      {"l=HTTP/1.0 200 OK&l=content-LENGTH:   3&b=abc", 200, "OK", true, "abc", 3},
+  };
+  for (const Case& c : cases) {
+    Recorder r;
+    r.Get(ServerUrl(Q("/raw?" + c.query)));
+    EXPECT_EQ(r.h->statusCode(), c.status) << c.query;
+    EXPECT_EQ(r.h->reasonPhrase(), c.reason) << c.query;
+    EXPECT_EQ(r.docEnds, c.document ? 1 : 0) << c.query;
+    EXPECT_EQ(r.h->rcvdDocument(), c.body) << c.query;
+    EXPECT_EQ(r.h->contentLength(), c.length) << c.query;
+    EXPECT_EQ(r.done, 1) << c.query;
+  }
+}
+
+TEST(HttpClient, HeaderValuesAreTakenOver) {
+  Recorder r;
+  std::vector<std::string> cookies;
+  r.h->OnCookie = [&](TObject*, const std::string& v, bool& accept) {
+    cookies.push_back(v);
+    EXPECT_TRUE(accept);
+  };
+  r.Get(ServerUrl(Q("/raw/setup.exe?l=HTTP/1.0 200 OK&l=Content-Type: Text/HTML"
+                    "&l=Content-Range: bytes 5-9/100&l=Accept-Ranges: bytes"
+                    "&l=Set-Cookie: a=b; path=/&l=WWW-Authenticate: Basic realm=x&b=hi")));
+  EXPECT_EQ(r.h->contentType(), "text/html");
+  EXPECT_EQ(r.h->ContentRangeBegin, "5");
+  EXPECT_EQ(r.h->ContentRangeEnd, "9");
+  EXPECT_EQ(r.h->AcceptRanges, "bytes");
+  EXPECT_EQ(cookies, std::vector<std::string>{"a=b; path=/"});
+  ASSERT_EQ(r.h->authorizationRequest().Count(), 1);
+  EXPECT_EQ(r.h->authorizationRequest().Strings(0), "Basic realm=x");
+  EXPECT_EQ(r.h->docName(), "setup.htm");
+  // A too short range is listed and otherwise left alone.
+  Recorder s;
+  s.Get(ServerUrl(Q("/raw?l=HTTP/1.0 200 OK&l=Content-Range: x&b=y")));
+  EXPECT_EQ(s.h->ContentRangeBegin, "");
+  EXPECT_EQ(s.h->rcvdHeader().IndexOf("Content-Range: x"), 1);
+}
+
+TEST(HttpClient, ReplyWithoutHeader) {
+  Recorder r;
+  r.Get(ServerUrl(Q("/raw?l=<html><body>no header&b=rest")));
+  EXPECT_EQ(r.h->contentType(), "text/html");
+  EXPECT_EQ(r.h->rcvdDocument(), "<html><body>no header\r\n\r\nrest");
+  EXPECT_EQ(r.docEnds, 1);
+}
+
+TEST(HttpClient, EmptyBodyThenCloseEndsTheDocument) {
+  Recorder r;
+  r.Get(ServerUrl("/ok/0"));
+  EXPECT_EQ(r.h->statusCode(), 200);
+  EXPECT_EQ(r.docEnds, 1);
+  EXPECT_EQ(r.h->rcvdDocument(), "");
+  EXPECT_EQ(r.done, 1);
+}
+
+TEST(HttpClient, ErrorStatusClosesAfterTheStatusLine) {
+  Recorder r;
+  r.Get(ServerUrl("/status/404"));
+  EXPECT_EQ(r.h->statusCode(), 404);
+  EXPECT_EQ(r.docEnds, 0);
+  EXPECT_EQ(r.done, 1);
+  EXPECT_EQ(r.h->rcvdHeader().Count(), 1);
+}
+
+TEST(HttpClient, AbortOfAServerThatNeverAnswers) {
+  Recorder r;
+  r.h->URL = ServerUrl("/silent");
+  r.h->GetASync();
+  ASSERT_TRUE(PumpUntil([&] { return r.h->state() == httpWaitingHeader; }));
+  PumpFor(300);
+  EXPECT_EQ(r.done, 0);
+  try {
+    r.h->GetASync();
+    ADD_FAILURE() << "a busy component started a second request";
+  } catch (const EHttpException& e) {
+    EXPECT_EQ(e.Message(), "HTTP component is busy");
+    EXPECT_EQ(e.ErrorCode, 1);
+  }
+  r.h->Abort();
+  EXPECT_EQ(r.h->state(), httpReady);
+  EXPECT_EQ(r.h->statusCode(), 404);
+  EXPECT_EQ(r.h->reasonPhrase(), "Connection aborted on request");
+  ASSERT_TRUE(PumpUntil([&] { return r.done > 0; }));
+  EXPECT_EQ(r.doneError, httperrAborted);
+  EXPECT_EQ(r.h->requestDoneError(), httperrAborted);
+  // The next request on the same component is not disturbed by the old one.
+  r.done = 0;
+  r.events.clear();
+  r.h->URL = ServerUrl("/ok/10");
+  r.h->GetASync();
+  ASSERT_TRUE(PumpUntil([&] { return r.done > 0; }));
+  PumpFor(200);
+  EXPECT_EQ(r.done, 1);
+  EXPECT_EQ(r.docEnds, 1);
+  EXPECT_EQ(r.h->rcvdDocument(), ServerBody(10));
+}
+
+TEST(HttpClient, AbortDuringTheHostLookup) {
+  Recorder r;
+  r.h->URL = "http://localhost:" + ServerPort() + "/ok/5";
+  r.h->GetASync();
+  ASSERT_EQ(r.h->state(), httpDnsLookup);
+  r.h->Abort();
+  ASSERT_TRUE(PumpUntil([&] { return r.done > 0; }));
+  PumpFor(300);
+  EXPECT_EQ(r.done, 1);
+  EXPECT_EQ(r.doneError, httperrAborted);
+  EXPECT_EQ(r.h->reasonPhrase(), "Connection aborted on request");
+  EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "connected"), 0);
+  EXPECT_EQ(r.h->CtrlSocket()->State(), wsClosed);
+}
+
+TEST(HttpClient, ResetMidBodyEndsOnce) {
+  Recorder r;
+  int closes = 0;
+  r.h->OnStateChange = [&](TObject*) {
+    if (r.h->state() == httpReady) ++closes;
+  };
+  r.Get(ServerUrl("/netreset/3000"));
+  PumpFor(300);
+  EXPECT_EQ(r.docEnds, 1);
+  EXPECT_EQ(r.done, 1);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(r.h->rcvdCount(), 3000);
+  EXPECT_FALSE(r.h->connected());
+}
+
+TEST(HttpClient, FollowsLocations) {
+  Recorder port;
+  port.Get(ServerUrl("/otherport"));
+  const std::string other = port.h->rcvdDocument();
+  ASSERT_FALSE(other.empty());
+  struct Case {
+    std::string path;
+    size_t size;
+    std::string finalLocation;
+  };
+  const Case cases[] = {
+      {"/redirect/302?to=/ok/8", 8, ServerUrl("/ok/8")},
+      {"/redirect/301?to=../ok/7", 7, ServerUrl("/ok/7")},
+      {"/redirect/302?to=http://127.0.0.1:" + other + "/ok/9", 9,
+       "http://127.0.0.1:" + other + "/ok/9"},
+      // A Location on a 200 reply is followed as well.
+      {"/raw?l=HTTP/1.0 200 OK&l=Location: /ok/6&b=ignored", 6, ServerUrl("/ok/6")},
+  };
+  for (const Case& c : cases) {
+    Recorder r;
+    r.Get(ServerUrl(Q(c.path)));
+    EXPECT_EQ(r.locationChanges, 1) << c.path;
+    EXPECT_EQ(r.h->statusCode(), 200) << c.path;
+    EXPECT_EQ(r.h->rcvdDocument(), ServerBody(c.size)) << c.path;
+    EXPECT_EQ(r.h->location(), c.finalLocation) << c.path;
+    EXPECT_EQ(r.docEnds, 1) << c.path;
+    EXPECT_EQ(r.done, 1) << c.path;
+  }
+}
+
+TEST(HttpClient, RedirectLoopEnds) {
+  Recorder r;
+  r.Get(ServerUrl("/loop/a"));
+  EXPECT_EQ(r.locationChanges, THttpClient::kMaxRedirects);
+  EXPECT_EQ(r.h->statusCode(), 404);
+  EXPECT_EQ(r.h->reasonPhrase(), "too many redirections");
+  EXPECT_EQ(r.docEnds, 0);
+  EXPECT_EQ(r.done, 1);
+}
+
+TEST(HttpClient, RequestHeader) {
+  Recorder r;
+  r.h->Sender = "me@example.org";
+  r.h->Reference = "http://ref.example/";
+  r.h->NoCache = true;
+  r.h->Cookie = "k=v";
+  r.h->Username = "Aladdin";
+  r.h->Password = "open sesame";
+  r.h->ContentRangeBegin = "10";
+  r.h->AcceptRanges = "old";
+  // 5 Mar 2024 14:07:09 GMT, as the local time it is here.
+  SYSTEMTIME utc = {2024, 3, 2, 5, 14, 7, 9, 0}, local;
+  ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local));
+  r.h->ModifiedSince = SystemTimeToDateTime(local);
+  r.Get(ServerUrl("/echo"));
+  const std::vector<std::string> want = {
+      "GET /echo HTTP/1.0",
+      "From: me@example.org",
+      "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*",
+      "Referer: http://ref.example/",
+      "User-Agent: Mozilla/3.0 (compatible)",
+      "Host: 127.0.0.1:" + ServerPort(),
+      "Pragma: no-cache",
+      "If-Modified-Since: Tue, 05 Mar 2024 14:07:09 GMT",
+      "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==",
+      "Cookie: k=v",
+      "Range: bytes=10-",
+  };
+  EXPECT_EQ(r.commands, want);
+  std::string echoed;
+  for (const std::string& l : want) echoed += l + "\n";
+  EXPECT_EQ(r.h->rcvdDocument(), echoed);
+  EXPECT_EQ(r.h->ContentRangeBegin, "");
+  EXPECT_EQ(r.h->AcceptRanges, "");
+}
+
+TEST(HttpClient, ThroughAProxy) {
+  struct Case {
+    std::string proxy, proxyPort, user;
+    int status;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", ServerPort(), "test", 200},
+      {"http://127.0.0.1:" + ServerPort(), "1", "test", 200},
+      {"127.0.0.1", ServerPort(), "", 407},
+  };
+  for (const Case& c : cases) {
+    Recorder r;
+    r.h->Proxy = c.proxy;
+    r.h->ProxyPort = c.proxyPort;
+    r.h->ProxyUsername = c.user;
+    r.h->ProxyPassword = "test";
+    r.Get("http://far.example:8080/echo");
+    EXPECT_EQ(r.h->statusCode(), c.status) << c.proxy;
+    EXPECT_EQ(r.commands.at(0), "GET http://far.example:8080/echo HTTP/1.0");
+    if (c.status != 200) continue;
+    EXPECT_NE(r.h->rcvdHeader().IndexOf("X-Via-Proxy: 1"), -1);
+    const std::string& doc = r.h->rcvdDocument();
+    EXPECT_NE(doc.find("GET http://far.example:8080/echo HTTP/1.0\n"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("Host: far.example:8080\n"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("Proxy-Authorization: Basic dGVzdDp0ZXN0\n"), std::string::npos) << doc;
+  }
+}
+
+TEST(HttpClient, UrlForms) {
+  {
+    Recorder r;
+    r.Get("127.0.0.1:" + ServerPort() + "/ok/12?x=1");
+    EXPECT_EQ(r.commands.at(0), "GET /ok/12?x=1 HTTP/1.0");
+    EXPECT_EQ(r.h->docName(), "12");
+    EXPECT_EQ(r.h->rcvdDocument(), ServerBody(12));
+  }
+  {
+    Recorder r;
+    r.Get("127.0.0.1:" + ServerPort());
+    EXPECT_EQ(r.commands.at(0), "GET / HTTP/1.0");
+    EXPECT_EQ(r.h->docName(), "document.htm");
+  }
+}
+
+TEST(HttpClient, FailuresEndTheRequest) {
+  std::string closedPort;
+  {
+    TcpPeer gone(0, nullptr);
+    closedPort = gone.Port();
+  }
+  struct Case {
+    std::string url;
+    std::string reasonStart;
+    int error;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:99999/", "can't connect: Invalid argument (Error #10022)", 10022},
+      {"http://127.0.0.1:0/", "can't connect: Invalid argument (Error #10022)", 10022},
+      {"http://127.0.0.1:http8/", "can't connect: Invalid argument (Error #10022)", 10022},
+      // Not an address, so a name to look up.
+      {"http://1.2.3.400/", "can't resolve hostname to IP address", 11001},
+      {"http://127.0.0.1:" + closedPort + "/", "Connection refused (Error #10061)", 10061},
+      {"/only/a/path", "can't resolve hostname to IP address", 10022},
+  };
+  for (const Case& c : cases) {
+    Recorder r;
+    r.Get(c.url);
+    EXPECT_EQ(r.h->statusCode(), 404) << c.url;
+    EXPECT_EQ(r.h->reasonPhrase(), c.reasonStart) << c.url;
+    EXPECT_EQ(r.doneError, c.error) << c.url;
+    EXPECT_EQ(r.done, 1) << c.url;
+    EXPECT_EQ(r.docEnds, 0) << c.url;
+    EXPECT_EQ(r.h->state(), httpReady);
+  }
+}
+
+TEST(HttpClient, OverlongHeaderLineEndsTheRequest) {
+  Recorder r;
+  r.Get(ServerUrl("/longheader"));
+  EXPECT_EQ(r.h->statusCode(), 404);
+  EXPECT_EQ(r.h->reasonPhrase(), "HTTP line too long");
+  EXPECT_EQ(r.docEnds, 0);
+  EXPECT_EQ(r.done, 1);
+}
+
+TEST(HttpClient, HostNameIsLookedUp) {
+  Recorder r;
+  r.Get("http://localhost:" + ServerPort() + "/ok/5");
+  EXPECT_EQ(r.h->statusCode(), 200);
+  EXPECT_EQ(r.h->rcvdDocument(), ServerBody(5));
+}
