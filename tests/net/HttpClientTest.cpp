@@ -78,7 +78,7 @@ std::string Q(const std::string& s) {
 
 TEST(HttpClient, GetsTheWholeDocumentWithItsEvents) {
   Recorder r;
-  r.Get(ServerUrl("/ok/20000"));
+  r.Get(TestUrl("/ok/20000"));
   EXPECT_EQ(r.h->statusCode(), 200);
   EXPECT_EQ(r.h->reasonPhrase(), "OK");
   EXPECT_EQ(r.h->contentLength(), 20000);
@@ -116,7 +116,7 @@ TEST(HttpClient, LastChunkAndWholeDocument) {
   };
   for (const Case& c : cases) {
     Recorder r;
-    r.Get(ServerUrl(c.path));
+    r.Get(TestUrl(c.path));
     EXPECT_EQ(r.docEnds, 1) << c.path;
     EXPECT_EQ(r.lastChunkAtDocEnd, c.lastChunk) << c.path;
     EXPECT_EQ(r.documentAtDocEnd, ServerBody(c.size)) << c.path;
@@ -149,7 +149,7 @@ TEST(HttpClient, OddRepliesAreParsedWithinBounds) {
   };
   for (const Case& c : cases) {
     Recorder r;
-    r.Get(ServerUrl(Q("/raw?" + c.query)));
+    r.Get(TestUrl(Q("/raw?" + c.query)));
     EXPECT_EQ(r.h->statusCode(), c.status) << c.query;
     EXPECT_EQ(r.h->reasonPhrase(), c.reason) << c.query;
     EXPECT_EQ(r.docEnds, c.document ? 1 : 0) << c.query;
@@ -166,9 +166,9 @@ TEST(HttpClient, HeaderValuesAreTakenOver) {
     cookies.push_back(v);
     EXPECT_TRUE(accept);
   };
-  r.Get(ServerUrl(Q("/raw/setup.exe?l=HTTP/1.0 200 OK&l=Content-Type: Text/HTML"
-                    "&l=Content-Range: bytes 5-9/100&l=Accept-Ranges: bytes"
-                    "&l=Set-Cookie: a=b; path=/&l=WWW-Authenticate: Basic realm=x&b=hi")));
+  r.Get(TestUrl(Q("/raw/setup.exe?l=HTTP/1.0 200 OK&l=Content-Type: Text/HTML"
+                  "&l=Content-Range: bytes 5-9/100&l=Accept-Ranges: bytes"
+                  "&l=Set-Cookie: a=b; path=/&l=WWW-Authenticate: Basic realm=x&b=hi")));
   EXPECT_EQ(r.h->contentType(), "text/html");
   EXPECT_EQ(r.h->ContentRangeBegin, "5");
   EXPECT_EQ(r.h->ContentRangeEnd, "9");
@@ -179,14 +179,14 @@ TEST(HttpClient, HeaderValuesAreTakenOver) {
   EXPECT_EQ(r.h->docName(), "setup.htm");
   // A too short range is listed and otherwise left alone.
   Recorder s;
-  s.Get(ServerUrl(Q("/raw?l=HTTP/1.0 200 OK&l=Content-Range: x&b=y")));
+  s.Get(TestUrl(Q("/raw?l=HTTP/1.0 200 OK&l=Content-Range: x&b=y")));
   EXPECT_EQ(s.h->ContentRangeBegin, "");
   EXPECT_EQ(s.h->rcvdHeader().IndexOf("Content-Range: x"), 1);
 }
 
 TEST(HttpClient, ReplyWithoutHeader) {
   Recorder r;
-  r.Get(ServerUrl(Q("/raw?l=<html><body>no header&b=rest")));
+  r.Get(TestUrl(Q("/raw?l=<html><body>no header&b=rest")));
   EXPECT_EQ(r.h->contentType(), "text/html");
   EXPECT_EQ(r.h->rcvdDocument(), "<html><body>no header\r\n\r\nrest");
   EXPECT_EQ(r.docEnds, 1);
@@ -194,7 +194,7 @@ TEST(HttpClient, ReplyWithoutHeader) {
 
 TEST(HttpClient, EmptyBodyThenCloseEndsTheDocument) {
   Recorder r;
-  r.Get(ServerUrl("/ok/0"));
+  r.Get(TestUrl("/ok/0"));
   EXPECT_EQ(r.h->statusCode(), 200);
   EXPECT_EQ(r.docEnds, 1);
   EXPECT_EQ(r.h->rcvdDocument(), "");
@@ -203,7 +203,7 @@ TEST(HttpClient, EmptyBodyThenCloseEndsTheDocument) {
 
 TEST(HttpClient, ErrorStatusClosesAfterTheStatusLine) {
   Recorder r;
-  r.Get(ServerUrl("/status/404"));
+  r.Get(TestUrl("/status/404"));
   EXPECT_EQ(r.h->statusCode(), 404);
   EXPECT_EQ(r.docEnds, 0);
   EXPECT_EQ(r.done, 1);
@@ -212,7 +212,7 @@ TEST(HttpClient, ErrorStatusClosesAfterTheStatusLine) {
 
 TEST(HttpClient, AbortOfAServerThatNeverAnswers) {
   Recorder r;
-  r.h->URL = ServerUrl("/silent");
+  r.h->URL = TestUrl("/silent");
   r.h->GetASync();
   ASSERT_TRUE(PumpUntil([&] { return r.h->state() == httpWaitingHeader; }));
   PumpFor(300);
@@ -234,7 +234,7 @@ TEST(HttpClient, AbortOfAServerThatNeverAnswers) {
   // The next request on the same component is not disturbed by the old one.
   r.done = 0;
   r.events.clear();
-  r.h->URL = ServerUrl("/ok/10");
+  r.h->URL = TestUrl("/ok/10");
   r.h->GetASync();
   ASSERT_TRUE(PumpUntil([&] { return r.done > 0; }));
   PumpFor(200);
@@ -245,7 +245,7 @@ TEST(HttpClient, AbortOfAServerThatNeverAnswers) {
 
 TEST(HttpClient, AbortDuringTheHostLookup) {
   Recorder r;
-  r.h->URL = "http://localhost:" + ServerPort() + "/ok/5";
+  r.h->URL = "http://localhost:" + std::to_string(TestServerPort()) + "/ok/5";
   r.h->GetASync();
   ASSERT_EQ(r.h->state(), httpDnsLookup);
   r.h->Abort();
@@ -264,7 +264,7 @@ TEST(HttpClient, ResetMidBodyEndsOnce) {
   r.h->OnStateChange = [&](TObject*) {
     if (r.h->state() == httpReady) ++closes;
   };
-  r.Get(ServerUrl("/netreset/3000"));
+  r.Get(TestUrl("/netreset/3000"));
   PumpFor(300);
   EXPECT_EQ(r.docEnds, 1);
   EXPECT_EQ(r.done, 1);
@@ -275,7 +275,7 @@ TEST(HttpClient, ResetMidBodyEndsOnce) {
 
 TEST(HttpClient, FollowsLocations) {
   Recorder port;
-  port.Get(ServerUrl("/otherport"));
+  port.Get(TestUrl("/otherport"));
   const std::string other = port.h->rcvdDocument();
   ASSERT_FALSE(other.empty());
   struct Case {
@@ -284,16 +284,16 @@ TEST(HttpClient, FollowsLocations) {
     std::string finalLocation;
   };
   const Case cases[] = {
-      {"/redirect/302?to=/ok/8", 8, ServerUrl("/ok/8")},
-      {"/redirect/301?to=../ok/7", 7, ServerUrl("/ok/7")},
+      {"/redirect/302?to=/ok/8", 8, TestUrl("/ok/8")},
+      {"/redirect/301?to=../ok/7", 7, TestUrl("/ok/7")},
       {"/redirect/302?to=http://127.0.0.1:" + other + "/ok/9", 9,
        "http://127.0.0.1:" + other + "/ok/9"},
       // A Location on a 200 reply is followed as well.
-      {"/raw?l=HTTP/1.0 200 OK&l=Location: /ok/6&b=ignored", 6, ServerUrl("/ok/6")},
+      {"/raw?l=HTTP/1.0 200 OK&l=Location: /ok/6&b=ignored", 6, TestUrl("/ok/6")},
   };
   for (const Case& c : cases) {
     Recorder r;
-    r.Get(ServerUrl(Q(c.path)));
+    r.Get(TestUrl(Q(c.path)));
     EXPECT_EQ(r.locationChanges, 1) << c.path;
     EXPECT_EQ(r.h->statusCode(), 200) << c.path;
     EXPECT_EQ(r.h->rcvdDocument(), ServerBody(c.size)) << c.path;
@@ -305,7 +305,7 @@ TEST(HttpClient, FollowsLocations) {
 
 TEST(HttpClient, RedirectLoopEnds) {
   Recorder r;
-  r.Get(ServerUrl("/loop/a"));
+  r.Get(TestUrl("/loop/a"));
   EXPECT_EQ(r.locationChanges, THttpClient::kMaxRedirects);
   EXPECT_EQ(r.h->statusCode(), 404);
   EXPECT_EQ(r.h->reasonPhrase(), "too many redirections");
@@ -327,14 +327,14 @@ TEST(HttpClient, RequestHeader) {
   SYSTEMTIME utc = {2024, 3, 2, 5, 14, 7, 9, 0}, local;
   ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local));
   r.h->ModifiedSince = SystemTimeToDateTime(local);
-  r.Get(ServerUrl("/echo"));
+  r.Get(TestUrl("/echo"));
   const std::vector<std::string> want = {
       "GET /echo HTTP/1.0",
       "From: me@example.org",
       "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*",
       "Referer: http://ref.example/",
       "User-Agent: Mozilla/3.0 (compatible)",
-      "Host: 127.0.0.1:" + ServerPort(),
+      "Host: 127.0.0.1:" + std::to_string(TestServerPort()),
       "Pragma: no-cache",
       "If-Modified-Since: Tue, 05 Mar 2024 14:07:09 GMT",
       "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==",
@@ -355,9 +355,9 @@ TEST(HttpClient, ThroughAProxy) {
     int status;
   };
   const Case cases[] = {
-      {"127.0.0.1", ServerPort(), "test", 200},
-      {"http://127.0.0.1:" + ServerPort(), "1", "test", 200},
-      {"127.0.0.1", ServerPort(), "", 407},
+      {"127.0.0.1", std::to_string(TestServerPort()), "test", 200},
+      {"http://127.0.0.1:" + std::to_string(TestServerPort()), "1", "test", 200},
+      {"127.0.0.1", std::to_string(TestServerPort()), "", 407},
   };
   for (const Case& c : cases) {
     Recorder r;
@@ -380,14 +380,14 @@ TEST(HttpClient, ThroughAProxy) {
 TEST(HttpClient, UrlForms) {
   {
     Recorder r;
-    r.Get("127.0.0.1:" + ServerPort() + "/ok/12?x=1");
+    r.Get("127.0.0.1:" + std::to_string(TestServerPort()) + "/ok/12?x=1");
     EXPECT_EQ(r.commands.at(0), "GET /ok/12?x=1 HTTP/1.0");
     EXPECT_EQ(r.h->docName(), "12");
     EXPECT_EQ(r.h->rcvdDocument(), ServerBody(12));
   }
   {
     Recorder r;
-    r.Get("127.0.0.1:" + ServerPort());
+    r.Get("127.0.0.1:" + std::to_string(TestServerPort()));
     EXPECT_EQ(r.commands.at(0), "GET / HTTP/1.0");
     EXPECT_EQ(r.h->docName(), "document.htm");
   }
@@ -427,7 +427,7 @@ TEST(HttpClient, FailuresEndTheRequest) {
 
 TEST(HttpClient, OverlongHeaderLineEndsTheRequest) {
   Recorder r;
-  r.Get(ServerUrl("/longheader"));
+  r.Get(TestUrl("/longheader"));
   EXPECT_EQ(r.h->statusCode(), 404);
   EXPECT_EQ(r.h->reasonPhrase(), "HTTP line too long");
   EXPECT_EQ(r.docEnds, 0);
@@ -436,7 +436,7 @@ TEST(HttpClient, OverlongHeaderLineEndsTheRequest) {
 
 TEST(HttpClient, HostNameIsLookedUp) {
   Recorder r;
-  r.Get("http://localhost:" + ServerPort() + "/ok/5");
+  r.Get("http://localhost:" + std::to_string(TestServerPort()) + "/ok/5");
   EXPECT_EQ(r.h->statusCode(), 200);
   EXPECT_EQ(r.h->rcvdDocument(), ServerBody(5));
 }
