@@ -10,13 +10,6 @@
 #include "MappedMail.h"
 #include "TextReport.h"
 
-bool ReadCounterLow(int32_t* low) {
-  LARGE_INTEGER counter;
-  if (!QueryPerformanceCounter(&counter)) return false;
-  *low = static_cast<int32_t>(counter.LowPart);
-  return true;
-}
-
 CMailSlot::CMailSlot() : m_outgoing(new MailMessage) {
   m_outgoing->id = 0;
   m_outgoing->Clear(true);
@@ -100,7 +93,7 @@ int CMailSlot::InitializeClient() {
     }
   }
   int32_t low;
-  if (ReadCounterLow(&low)) {
+  if (m_stamp.Next(&low)) {
     m_fallbackId = static_cast<uint32_t>(low);
   } else {
     srand(static_cast<unsigned>(time(nullptr)));
@@ -128,7 +121,7 @@ int CMailSlot::SendMail(int message, int count, const int* values, const char* t
 
 int32_t CMailSlot::NextId() {
   int32_t id;
-  if (ReadCounterLow(&id)) return id;
+  if (m_stamp.Next(&id)) return id;
   ReportError("QueryPerformanceCounter failed");
   return static_cast<int32_t>(m_fallbackId++);
 }
@@ -165,11 +158,7 @@ int CMailSlot::GetMail(MailMessage* out) {
     if (!m_initialised || !m_companion || !m_companion->GetMail(m_name.c_str(), out, &scratch))
       return 0;
   }
-  bool seen = false;
-  for (int32_t id : m_ring) seen = seen || id == out->id;
-  m_ring[m_taken % kRingIds] = out->id;
-  ++m_taken;
-  return seen ? 0 : 1;
+  return m_taken.Repeats(*out) ? 0 : 1;
 }
 
 void CMailSlot::ReportError(const char* what) {
@@ -208,8 +197,7 @@ DWORD WINAPI CMailSlot::MailServerThread(LPVOID self) {
 
 void CMailSlot::ServeMail() {
   SetEvent(m_started);
-  int32_t ring[kRingIds] = {};  // the reader's own ring, apart from GetMail's
-  uint32_t reads = 0;
+  CMailRepeatRing ring;  // the reader's own, apart from GetMail's
   while (m_running) {
     DWORD count = 0, size = 0;
     if (!QueryCount(&count, &size)) return;
@@ -222,7 +210,7 @@ void CMailSlot::ServeMail() {
     }
     while (count > 0 || size == 0) {
       if (!m_running) return;
-      if (!ReadOne(size, ring, reads)) {
+      if (!ReadOne(size, ring)) {
         m_running = 0;
         return;
       }
@@ -238,7 +226,7 @@ bool CMailSlot::QueryCount(DWORD* count, DWORD* nextSize) {
   return false;
 }
 
-bool CMailSlot::ReadOne(DWORD size, int32_t (&ring)[kRingIds], uint32_t& reads) {
+bool CMailSlot::ReadOne(DWORD size, CMailRepeatRing& ring) {
   if (size != MAILSLOT_NO_MESSAGE && size != static_cast<DWORD>(kMailRecordSize))
     return DropOddRecord(size);
   MailMessage mail;
@@ -248,14 +236,10 @@ bool CMailSlot::ReadOne(DWORD size, int32_t (&ring)[kRingIds], uint32_t& reads) 
     ++m_dropped;
     return true;
   }
-  bool seen = false;
-  for (int32_t id : ring) seen = seen || id == mail.id;
-  if (seen)
+  if (ring.Repeats(mail))
     ReportErrorF("Skipped multiple message [id == %ld]", static_cast<long>(mail.id));
   else
     PutMail(&mail);
-  ring[reads % kRingIds] = mail.id;
-  ++reads;
   return true;
 }
 

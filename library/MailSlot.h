@@ -2,7 +2,7 @@
 // a reader thread that queues every record it reads and notifies a window,
 // or a client that writes. A send may also go to an in-process hook and to
 // the settings store's mail queue (the companion); the receiver drops the
-// copies by their id.
+// copies by their id and contents.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "MailFifo.h"
+#include "MailIds.h"
 #include "MailMessage.h"
 #include "TezDllInitParams.h"
 
@@ -66,7 +67,7 @@ class CMailSlot {
   int SendMail(int message, int count, const int* values, const char* text);
 
   // Server: the oldest record into out. 1 = a new record; 0 = nothing
-  // waiting, or a repeat of one of the last ten ids (consumed all the same).
+  // waiting, or a repeat of one of the last ten records (consumed all the same).
   int GetMail(MailMessage* out);
   // Appends a copy to the queue and posts WM_TEZ_MAIL_QUEUED to the notify
   // window. Safe from any thread.
@@ -77,8 +78,6 @@ class CMailSlot {
   void ReportError(const char* what);
 
  private:
-  static constexpr int kRingIds = 10;
-
   void Send();
   void ReportErrorF(const char* format, ...);
   int32_t NextId();
@@ -87,7 +86,7 @@ class CMailSlot {
   static DWORD WINAPI MailServerThread(LPVOID self);
   void ServeMail();
   // Reads the record at the head of the slot; false stops the reader.
-  bool ReadOne(DWORD size, int32_t (&ring)[kRingIds], uint32_t& reads);
+  bool ReadOne(DWORD size, CMailRepeatRing& ring);
   // Reads a record of another size than 184 bytes and drops it.
   bool DropOddRecord(DWORD size);
   // One report for the malformed records dropped since the last one.
@@ -103,8 +102,8 @@ class CMailSlot {
   HANDLE m_handle = INVALID_HANDLE_VALUE;
   HWND m_notify = nullptr;
   uint32_t m_fallbackId = 0;
-  int32_t m_ring[kRingIds] = {};  // ids of the last ten records taken by GetMail
-  uint32_t m_taken = 0;
+  CCounterStamp m_stamp;
+  CMailRepeatRing m_taken;  // the last ten records taken by GetMail
   CMappedMail* m_companion = nullptr;
   std::string m_name;
   TezMailHook m_sendHook = nullptr;
@@ -115,6 +114,3 @@ class CMailSlot {
   std::atomic<HANDLE> m_thread{nullptr};  // cleared by the reader as it ends
   CRITICAL_SECTION m_lock;
 };
-
-// The low 32 bits of the performance counter; false when it cannot be read.
-bool ReadCounterLow(int32_t* low);

@@ -50,7 +50,7 @@ int CMappedMail::SendMail(int message, int count, const int* values, const char*
   m_outgoing->Fill(message, count, values, text);
   if (category) m_outgoing->category = category;
   int32_t id;
-  m_outgoing->id = ReadCounterLow(&id) ? id : rand();
+  m_outgoing->id = m_stamp.Next(&id) ? id : rand();
   return SendRecord(name, m_outgoing, &m_scratch);
 }
 

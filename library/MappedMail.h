@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DllWrapper.h"
+#include "MailIds.h"
 #include "MailMessage.h"
 #include "TezIniManager.h"
 
@@ -45,6 +46,7 @@ class CMappedMail : public CDllWrapper {
   MailMessage* m_outgoing;
   std::string m_mailName;
   int m_scratch = 0;
+  CCounterStamp m_stamp;
   TezCreateNewMail_t m_createNewMail = nullptr;
   TezSendMail_t m_sendMail = nullptr;
   TezGetMail_t m_getMail = nullptr;

@@ -50,6 +50,9 @@ TEST(MailRecord, TextIsBoundedByLengthFieldAndNul) {
   }
 }
 
+static std::vector<int32_t> g_sentIds;
+static void TEZAPI KeepId(const MailMessage* mail) { g_sentIds.push_back(mail->id); }
+
 static MailMessage WithId(int32_t id) {
   MailMessage mail;
   mail.id = id;
@@ -98,6 +101,46 @@ TEST(MailQueue, RepeatFilterRemembersTheLastTenIds) {
     ids.push_back(c.last);
     EXPECT_EQ(TakeEach(ids).back(), c.answer) << c.what;
   }
+}
+
+// Two senders may stamp one id: only a copy of a record taken is a repeat.
+TEST(MailQueue, OnlyACopyOfARecordTakenIsARepeat) {
+  CMailSlot slot;
+  MailMessage out;
+  const MailMessage first = WithId(7);
+  MailMessage other = first;
+  other.category = TEZ_MAIL_MEDIA;
+  MailMessage copy = first;
+  memset(copy.text + copy.textLength + 1, 'q', 10);  // bytes past the text are not read
+  struct Step {
+    const char* what;
+    const MailMessage* mail;
+    int answer;
+  } steps[] = {
+      {"the first", &first, 1},
+      {"another sender's record of the same id", &other, 1},
+      {"a copy of the first", &copy, 0},
+      {"a copy of the other", &other, 0},
+  };
+  for (const Step& step : steps) {
+    slot.PutMail(step.mail);
+    EXPECT_EQ(slot.GetMail(&out), step.answer) << step.what;
+  }
+}
+
+// One sender's sends within a counter tick still carry ids of their own.
+TEST(MailRecord, SendsOfOneSenderCarryIdsEachPastTheLast) {
+  CMailSlot client;
+  client.SetUseMailslot(0);
+  client.SetSendHook(KeepId);
+  ASSERT_EQ(client.Initialize("\\\\.\\mailslot\\unused", TEZ_MAIL_ITEM_OPERATOR, 1, nullptr), 1);
+  g_sentIds.clear();
+  for (int i = 0; i < 2000; ++i) client.SendMail(TEZ_MSG_STATUS, i);
+  ASSERT_EQ(g_sentIds.size(), 2000u);
+  for (size_t i = 1; i < g_sentIds.size(); ++i)
+    ASSERT_GT(static_cast<int32_t>(static_cast<uint32_t>(g_sentIds[i]) -
+                                   static_cast<uint32_t>(g_sentIds[i - 1])), 0)
+        << "send " << i;
 }
 
 TEST(MailQueue, EmptyTakesLeaveTheRingAndRepeatsAreConsumed) {

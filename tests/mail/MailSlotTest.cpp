@@ -32,13 +32,14 @@ class RawWriter {
     DWORD written = 0;
     return WriteFile(m_handle, bytes, size, &written, nullptr) && written == size;
   }
-  bool WriteRecord(int32_t id) {
+  bool WriteRecord(int32_t id, int32_t value) {
     MailMessage mail = {};
     mail.id = id;
     mail.category = TEZ_MAIL_MEDIA;
-    mail.Fill(TEZ_MSG_EVENT, 1, &id, nullptr);
+    mail.Fill(TEZ_MSG_EVENT, 1, &value, nullptr);
     return Write(&mail, sizeof mail);
   }
+  bool WriteRecord(int32_t id) { return WriteRecord(id, id); }
 
  private:
   HANDLE m_handle;
@@ -91,6 +92,7 @@ TEST(MailSlot, ReaderDropsRepeatsAndRecordsOfTheWrongSize) {
   ASSERT_TRUE(writer.WriteRecord(0));  // the reader's fresh ring holds id 0
   ASSERT_TRUE(writer.WriteRecord(5));
   ASSERT_TRUE(writer.WriteRecord(5));
+  ASSERT_TRUE(writer.WriteRecord(5, 55));  // another sender's record of that id
   ASSERT_TRUE(writer.Write(oversized.data(), 300));
   ASSERT_TRUE(writer.Write(shortOne.data(), 100));
   // Records of the right size that cannot be ours: an unknown sender, a
@@ -106,15 +108,16 @@ TEST(MailSlot, ReaderDropsRepeatsAndRecordsOfTheWrongSize) {
   ASSERT_TRUE(writer.Write(&overlong, sizeof overlong));
   ASSERT_TRUE(writer.WriteRecord(6));
 
-  ASSERT_TRUE(window.Receive(server, 2, 3000));
+  ASSERT_TRUE(window.Receive(server, 3, 3000));
   EXPECT_EQ(window.received[0].id, 5);
-  EXPECT_EQ(window.received[1].id, 6);
+  EXPECT_EQ(window.received[1].lParam[0], 55);
+  EXPECT_EQ(window.received[2].id, 6);
   // The reader went on after the odd records: a later one arrives too.
   ASSERT_TRUE(writer.WriteRecord(7));
-  ASSERT_TRUE(window.Receive(server, 3, 3000));
-  EXPECT_EQ(window.received[2].id, 7);
+  ASSERT_TRUE(window.Receive(server, 4, 3000));
+  EXPECT_EQ(window.received[3].id, 7);
   window.Pump(&server, 200);
-  EXPECT_EQ(window.notices, 3);
+  EXPECT_EQ(window.notices, 4);
 
   EXPECT_TRUE(window.Reported("Mailslot Skipped multiple message [id == 0] error : #"));
   EXPECT_TRUE(window.Reported("Mailslot Skipped multiple message [id == 5] error : #"));
