@@ -259,9 +259,13 @@ TEST(AsyncSocket, OneSentEventPerSend) {
 TEST(AsyncSocket, LineLimitSendsALineAtATime) {
   const std::string all = "a\nbb\ncccc\ndd";
   std::string got;
-  // The peer reads until the client closes: its close cannot come first.
+  // The peer reads the data, then waits for the client's close: its own
+  // close cannot come first.
+  std::atomic<bool> read{false};
   auto peer = std::make_unique<TcpPeer>(1, [&](SOCKET s, int) {
-    got = TcpPeer::ReadAll(s);
+    got = TcpPeer::ReadN(s, all.size());
+    read = true;
+    TcpPeer::ReadAll(s);
     closesocket(s);
   });
   Client c;
@@ -275,6 +279,9 @@ TEST(AsyncSocket, LineLimitSendsALineAtATime) {
   // Two lines one by one, then the rest in one send.
   EXPECT_EQ(sends, (std::vector<int>{2, 3, 7}));
   EXPECT_EQ(c.s->SendLineLimit, 0);
+  // The close resets the connection (the default linger of 0 s): the peer
+  // takes the data first.
+  EXPECT_TRUE(PumpUntil([&] { return read.load(); })) << "the peer did not read the data";
   c.s->Close();
   peer.reset();
   EXPECT_EQ(got, all);
