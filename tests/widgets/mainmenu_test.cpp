@@ -148,7 +148,8 @@ TEST_F(MainMenuTest, BarOpensByClickAndKeysWithOwnerDrawnItems) {
   // the menu; the bar's own items stay plain. Down twice skips the
   // separator to "Exit", Enter runs it.
   Seen seen;
-  std::thread t(Watch, &seen, form_->Handle(), file_->Handle(), std::vector<Key>{VK_DOWN, VK_DOWN, VK_RETURN});
+  std::thread t(Watch, &seen, form_->Handle(), file_->Handle(),
+                std::vector<Key>{VK_DOWN, VK_DOWN, VK_RETURN});
   ClickBarItem(0);
   EXPECT_TRUE(PumpUntil([this] { return exited_ == 1; }, 8000));
   t.join();
@@ -282,7 +283,8 @@ TEST_F(MainMenuTest, F1OnAnItemShowsItsHelp) {
   // F1 pressed in the open menu.
   Seen seen;
   std::thread t(Watch, &seen, form_->Handle(), file_->Handle(),
-                std::vector<Key>{VK_DOWN, {VK_F1, [&] { return helps > 0; }}, VK_ESCAPE, VK_ESCAPE});
+                std::vector<Key>{VK_DOWN, {VK_F1, [&] { return helps > 0; }}, VK_ESCAPE,
+                                 VK_ESCAPE});
   ClickBarItem(0);
   t.join();
   ASSERT_TRUE(seen.found);
