@@ -43,6 +43,27 @@ inline void ClickAt(HWND w, int x, int y) {
   InputHandled("a click");
 }
 
+// Moves the mouse to a client point of the window and waits until the move
+// has been handled (by the control under the mouse, or by the one that
+// holds it, as a drag's source does).
+inline void MoveMouseTo(HWND w, int x, int y) {
+  POINT p = {x, y};
+  ClientToScreen(w, &p);
+  SetCursorPos(p.x, p.y);
+  InputHandled("a mouse move");
+}
+
+// Presses or releases a mouse button where the mouse is (at the time given,
+// when one is) and waits until it has been handled.
+inline void MouseButton(DWORD flag, DWORD time = 0) {
+  INPUT in = {};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flag;
+  in.mi.time = time;
+  SendInput(1, &in, sizeof in);
+  InputHandled("a mouse button");
+}
+
 // Makes the window the one that takes the keys: its form active (another
 // test's window may have been shown meanwhile) and itself focused.
 inline void TakeKeys(HWND w) {

@@ -33,7 +33,7 @@ class ControlsTest : public ::testing::Test {
     form_->SetBounds(520, 380, 480, 360);
     form_->Show();
     SetForegroundWindow(form_->Handle());
-    PumpUntil([] { return false; }, 200);
+    PumpUntil([this] { return GetForegroundWindow() == form_->Handle(); }, 3000);
   }
   void TearDown() override { delete form_; }
   template <typename T>
@@ -314,7 +314,7 @@ TEST_F(ControlsTest, CheckListBoxTicksByClickAndSpaceAndScrolls) {
   // More entries than room: the wheel scrolls, and a click ticks the entry
   // shown there.
   WheelAt(h, 80, 40, -1, [h] { return SendMessageA(h, LB_GETTOPINDEX, 0, 0) > 0; });
-  PumpUntil([] { return false; }, 300);  // the scroll settles
+  PostedHandled();  // what the scroll posted is handled
   const int top = static_cast<int>(SendMessageA(h, LB_GETTOPINDEX, 0, 0));
   ASSERT_GT(top, 0);
   const bool before = list->Checked(top + 1);

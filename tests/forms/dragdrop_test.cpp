@@ -13,6 +13,7 @@
 #include "GraphicControls.h"
 #include "Pump.h"
 #include "StdCtrls.h"
+#include "UserInput.h"
 
 namespace {
 
@@ -70,21 +71,9 @@ struct DragForm : TForm {
     return p;
   }
 
-  void MoveTo(int x, int y) {
-    POINT p = {x, y};
-    ClientToScreen(Handle(), &p);
-    SetCursorPos(p.x, p.y);
-    PumpUntil([] { return false; }, 80);
-  }
+  void MoveTo(int x, int y) { MoveMouseTo(Handle(), x, y); }
 };
 
-void Button(DWORD flag) {
-  INPUT in = {};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = flag;
-  SendInput(1, &in, sizeof in);
-  PumpUntil([] { return false; }, 80);
-}
 
 using Events = std::vector<std::string>;
 
@@ -102,14 +91,14 @@ TEST(DragDrop, MouseDragsFromOneControlToAnotherThatTakesOrRefusesIt) {
 
   // A press and release without moving is no drag.
   form.MoveTo(50, 50);
-  Button(MOUSEEVENTF_LEFTDOWN);
-  Button(MOUSEEVENTF_LEFTUP);
+  MouseButton(MOUSEEVENTF_LEFTDOWN);
+  MouseButton(MOUSEEVENTF_LEFTUP);
   EXPECT_TRUE(form.events.empty());
   EXPECT_FALSE(form.source->Dragging());
 
   // Over the refusing panel the no-drop cursor shows and nothing drops;
   // over the taker the drag cursor shows and the drop lands there.
-  Button(MOUSEEVENTF_LEFTDOWN);
+  MouseButton(MOUSEEVENTF_LEFTDOWN);
   form.MoveTo(60, 55);
   EXPECT_TRUE(form.source->Dragging());
   form.MoveTo(250, 50);
@@ -118,7 +107,7 @@ TEST(DragDrop, MouseDragsFromOneControlToAnotherThatTakesOrRefusesIt) {
   form.MoveTo(150, 50);
   form.MoveTo(151, 52);
   EXPECT_EQ(GetCursor(), Screen->Cursors(crDrag));
-  Button(MOUSEEVENTF_LEFTUP);
+  MouseButton(MOUSEEVENTF_LEFTUP);
   EXPECT_FALSE(form.source->Dragging());
   EXPECT_EQ(form.events, (Events{"start source", "enter refuser", "leave refuser", "enter taker",
                                  "drop source on taker at 41,42", "end source on taker"}));
@@ -127,10 +116,10 @@ TEST(DragDrop, MouseDragsFromOneControlToAnotherThatTakesOrRefusesIt) {
   // Released over the refusing panel: no drop, the drag ends on none.
   form.events.clear();
   form.MoveTo(50, 50);
-  Button(MOUSEEVENTF_LEFTDOWN);
+  MouseButton(MOUSEEVENTF_LEFTDOWN);
   form.MoveTo(250, 50);
   form.MoveTo(251, 50);
-  Button(MOUSEEVENTF_LEFTUP);
+  MouseButton(MOUSEEVENTF_LEFTUP);
   EXPECT_EQ(form.events, (Events{"start source", "enter refuser", "leave refuser", "end source on none"}));
 
   // The graphic control takes a drop in its own co-ordinates; a custom
@@ -138,11 +127,11 @@ TEST(DragDrop, MouseDragsFromOneControlToAnotherThatTakesOrRefusesIt) {
   form.events.clear();
   form.source->DragCursor = crHandPoint;
   form.MoveTo(50, 50);
-  Button(MOUSEEVENTF_LEFTDOWN);
+  MouseButton(MOUSEEVENTF_LEFTDOWN);
   form.MoveTo(340, 30);
   form.MoveTo(341, 31);
   EXPECT_EQ(GetCursor(), Screen->Cursors(crHandPoint));
-  Button(MOUSEEVENTF_LEFTUP);
+  MouseButton(MOUSEEVENTF_LEFTUP);
   EXPECT_EQ(form.events, (Events{"start source", "enter spot", "drop source on spot at 31,21",
                                  "end source on spot"}));
 
@@ -161,8 +150,8 @@ TEST(DragDrop, MouseDragsFromOneControlToAnotherThatTakesOrRefusesIt) {
   // Without a drag mode a press starts nothing.
   form.events.clear();
   form.MoveTo(50, 50);
-  Button(MOUSEEVENTF_LEFTDOWN);
+  MouseButton(MOUSEEVENTF_LEFTDOWN);
   form.MoveTo(150, 50);
-  Button(MOUSEEVENTF_LEFTUP);
+  MouseButton(MOUSEEVENTF_LEFTUP);
   EXPECT_TRUE(form.events.empty());
 }

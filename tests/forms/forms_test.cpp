@@ -150,8 +150,7 @@ TEST(Timer, FiresWhileEnabledOnly) {
   EXPECT_TRUE(PumpUntil([&] { return ticks >= 2; }));
   timer.SetEnabled(false);
   int now = ticks;
-  DWORD start = GetTickCount();
-  PumpUntil([&] { return GetTickCount() - start > 100; });
+  WindowTicksPassed(20, 3);
   EXPECT_EQ(ticks, now);
 }
 

@@ -272,8 +272,10 @@ TEST(GraphicControl, ParentPaintsChildrenInControlOrder) {
   second->SetParent(&form);
   form.Show();
   UpdateWindow(form.Handle());
-  PumpUntil([&] { return second->paints > 0; });
-  PumpUntil([] { return false; }, 200);
+  PumpUntil([&] {
+    return second->paints > 0 && ScreenPixel(form.Handle(), 15, 15) == RGB(255, 0, 0) &&
+           ScreenPixel(form.Handle(), 40, 40) == RGB(0, 0, 255);
+  });
   EXPECT_EQ(ScreenPixel(form.Handle(), 15, 15), RGB(255, 0, 0));
   EXPECT_EQ(ScreenPixel(form.Handle(), 40, 40), RGB(0, 0, 255));  // the later one on top
   EXPECT_EQ(ScreenPixel(form.Handle(), 100, 100), RGB(255, 255, 255));

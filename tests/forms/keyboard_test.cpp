@@ -60,7 +60,7 @@ class KeyboardTest : public ::testing::Test {
     form_->SetBounds(60, 60, 460, 400);
     form_->Show();
     SetForegroundWindow(form_->Handle());
-    PumpUntil([] { return false; }, 200);
+    PumpUntil([this] { return GetForegroundWindow() == form_->Handle(); }, 3000);
   }
   void TearDown() override { delete form_; }
   template <typename T>
@@ -188,7 +188,7 @@ TEST_F(KeyboardTest, TabArrowsPagesEnterEscapeAndAltLetters) {
   EXPECT_EQ(changes, 4);
   allowChange = false;
   PressInFocus(VK_TAB, {VK_CONTROL});
-  PumpUntil([] { return false; }, 200);
+  PostedHandled();
   EXPECT_EQ(pages->ActivePage(), page1);
   EXPECT_EQ(SendMessageA(pages->Handle(), TCM_GETCURSEL, 0, 0), 0);
   EXPECT_EQ(changes, 4);
@@ -237,7 +237,7 @@ TEST_F(KeyboardTest, TabArrowsPagesEnterEscapeAndAltLetters) {
   InModal(inMemo);
   EXPECT_EQ(form_->ShowModal(), mrCancel);
   EXPECT_NE(memo->Text().find("\r\n"), std::string::npos);
-  PumpUntil([] { return false; }, 200);
+  PostedHandled();
   EXPECT_TRUE(IsWindow(notes->Handle()));
 }
 
@@ -276,7 +276,7 @@ TEST_F(KeyboardTest, ShortcutsOfAMenuThatIsNotOpen) {
   SendMessageA(edit->Handle(), EM_SETSEL, 0, 0);
   PressInFocus(VK_DELETE);
   EXPECT_TRUE(PumpUntil([&] { return deletes == 1; }, 3000));
-  PumpUntil([] { return false; }, 100);
+  PostedHandled();
   EXPECT_EQ(deletes, 1);
   EXPECT_EQ(edit->Text(), "abc");
   // A submenu's item: the submenu gets its click first, as when opened.

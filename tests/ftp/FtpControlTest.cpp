@@ -143,7 +143,7 @@ TEST_F(FtpControl, CancelEndsAStalledFetchAtOnceWithoutError) {
   EXPECT_TRUE(ev.errors.empty());
   EXPECT_EQ("idle", ev.events.back());
   ctl.Cancel();  // idle: nothing more
-  PumpFor(300);
+  QueueQuiet();
   EXPECT_EQ(1, ev.closed);
 }
 
@@ -166,7 +166,7 @@ TEST_F(FtpControl, AFetchThatCannotStartRaisesNoEvent) {
     EXPECT_FALSE(ctl.LastError().empty()) << url;
   }
   EXPECT_FALSE(Fetch(FtpUrlOf("/whole.bin"), ""));
-  PumpFor(200);
+  QueueQuiet();
   EXPECT_TRUE(ev.events.empty()) << ev.Joined();
 
   ASSERT_TRUE(ctl.GetFile(FtpUrlOf("/whole.bin").c_str(), nullptr, "out.bin"));

@@ -111,7 +111,7 @@ class PluginHost : public ::testing::Test {
     ftp.close();
     log.close();
     DestroyWindow(host);
-    PumpFor(50);
+    QueueQuiet();
   }
   // A fresh item whose link is given.
   void MakeItem(CDataItem& item, const std::string& link) {
@@ -152,7 +152,7 @@ TEST_F(FtpGet, FetchesAnItemIntoAPlayableTempFile) {
   std::string file;
   ASSERT_EQ(1, item.GetFirstFile(file, 0));
   EXPECT_EQ(bytes, ReadFileText(file));
-  PumpFor(3500);
+  TimerPeriodPassed(kFetchEndWaitMs);
   EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
 }
 
@@ -169,7 +169,8 @@ TEST_F(FtpGet, TheShownDialogsGetButtonMailsProgressAndItsStop) {
   SetDlgItemTextA(dialog, 1005, "button-out.bin");
   SendDlgItemMessageA(dialog, 1000, BM_CLICK, 0, 0);
   EXPECT_TRUE(PumpUntil([] { return ReadFileText("button-out.bin").size() == 20000; }));
-  PumpFor(3500);
+  QueueQuiet();  // the transfer's end is taken: the wait for the end runs
+  TimerPeriodPassed(kFetchEndWaitMs);
   EXPECT_EQ(bytes, ReadFileText("button-out.bin"));
   EXPECT_NE(std::string::npos, PaneText("Brindale Ftp Get", 1003).find("Received 20000 out of 20000 bytes."));
   // A complete file of the dialog's own goes to no item: progress at most.
@@ -189,7 +190,7 @@ TEST_F(FtpGet, TheShownDialogsGetButtonMailsProgressAndItsStop) {
   EXPECT_EQ(200000, g_mail[0].lParam[2]);
   SendDlgItemMessageA(dialog, 1004, BM_CLICK, 0, 0);
   ASSERT_TRUE(WaitStops(1));
-  PumpFor(300);
+  QueueQuiet();
   EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
   EXPECT_EQ(0, CountEvents(TEZ_EVENT_START));
   EXPECT_TRUE(Errors().empty());
@@ -213,7 +214,8 @@ TEST_F(FtpGet, RefusedLinksMarkTheItemAndStopAtOnce) {
     CDataItem item;
     MakeItem(item, c.link);
     ftp.operate(&item);
-    PumpFor(100);
+    ASSERT_TRUE(WaitStops(1)) << c.link;
+    QueueQuiet();
     EXPECT_EQ(c.accepted, CountEvents(TEZ_EVENT_START)) << c.link;
     EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP)) << c.link;
     ASSERT_EQ(1u, Errors().size()) << c.link;
@@ -247,9 +249,9 @@ TEST_F(FtpGet, AStopAtAnyMomentEndsWithOneStopMail) {
        },
        false},
       {"while the end waits", "/item.bin",
-       [] {
-         PumpFor(1500);
-         return CountEvents(TEZ_EVENT_STOP) == 0;
+       [this] {
+         return PumpUntil([this] { return Key("lengthBytes") == "1000"; }) &&
+                CountEvents(TEZ_EVENT_STOP) == 0;
        },
        true},
   };
@@ -262,7 +264,7 @@ TEST_F(FtpGet, AStopAtAnyMomentEndsWithOneStopMail) {
     ASSERT_TRUE(c.moment()) << c.what;
     EXPECT_EQ(1, ftp.stop());
     ASSERT_TRUE(WaitStops(1)) << c.what;
-    PumpFor(3500);
+    TimerPeriodPassed(kFetchEndWaitMs);
     EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP)) << c.what;
     EXPECT_TRUE(Errors().empty()) << c.what;
     EXPECT_EQ(c.kept ? 1 : 0, CountFiles("tmp\\*.tzx")) << c.what;
@@ -303,7 +305,7 @@ TEST_F(LogPlugin, LinesAreSentThenArchivedWithTheirLineEnds) {
 
   log.sendLog();
   ASSERT_TRUE(WaitStops(4));
-  PumpFor(200);
+  QueueQuiet();
   EXPECT_EQ(4, CountEvents(TEZ_EVENT_START));
   EXPECT_EQ(4, CountEvents(TEZ_EVENT_STOP));
   EXPECT_TRUE(Errors().empty());
@@ -340,7 +342,7 @@ TEST_F(LogPlugin, LinesLoggedDuringASendWaitForTheNextOne) {
   MakeItem(b, "ftp://host/b.wav");
   log.logItem(&b, "FileDisk");
   ASSERT_TRUE(WaitStops(3));
-  PumpFor(200);
+  QueueQuiet();
   // The later line stays, alone.
   const std::string later = ReadFileText("TezP1.inx");
   ASSERT_NE(std::string::npos, later.find(",ftp://host/b.wav,"));
@@ -356,7 +358,7 @@ TEST_F(LogPlugin, LinesLoggedDuringASendWaitForTheNextOne) {
   const std::string next = ReadFileText("TezP1.inx");
   log.sendLog();
   ASSERT_TRUE(WaitStops(5));
-  PumpFor(200);
+  QueueQuiet();
   EXPECT_TRUE(Errors().empty());
   EXPECT_EQ(first + next, ReadFileText("log-received.txt")) << "each line sent once";
   EXPECT_FALSE(PathExists("TezP1.inx"));
@@ -372,14 +374,15 @@ TEST_F(LogPlugin, AStopOrAFailureAtAnyMomentEndsTheSendWithOneStopMail) {
   const struct {
     const char* what;
     const char* path;
-    int stopAfterMs;  // -1: no stop
+    const char* stopOn;  // stop once the log pane shows this ("": at once; null: no stop)
     bool error;
   } cases[] = {
-      {"stop before the send starts", "/log/silent", 0, false},
-      {"stop while the receiver is silent", "/log/silent", 300, false},
-      {"receiver silent past the time-out", "/log/silent", -1, true},
-      {"receiver error", "/log/500", -1, true},
-      {"no receiver address", "", -1, true},
+      {"stop before the send starts", "/log/silent", "", false},
+      {"stop while the receiver is silent", "/log/silent", "Protocol State Changed: Request sent",
+       false},
+      {"receiver silent past the time-out", "/log/silent", nullptr, true},
+      {"receiver error", "/log/500", nullptr, true},
+      {"no receiver address", "", nullptr, true},
   };
   for (const auto& c : cases) {
     const std::string url = *c.path ? "http://127.0.0.1:" + port + c.path : "";
@@ -389,12 +392,19 @@ TEST_F(LogPlugin, AStopOrAFailureAtAnyMomentEndsTheSendWithOneStopMail) {
     ASSERT_EQ(1, log.init3(host, nullptr, Hook, 0, 0, nullptr)) << c.what;
     g_mail.clear();
     log.sendLog();
-    if (c.stopAfterMs > 0) PumpFor(DWORD(c.stopAfterMs));
-    if (c.stopAfterMs >= 0) {
+    if (c.stopOn && *c.stopOn) {
+      ASSERT_TRUE(PumpUntil([&] {
+        return PaneText("Brindale Log", 1001).find(c.stopOn) != std::string::npos;
+      })) << c.what;
+    }
+    if (c.stopOn) {
       EXPECT_EQ(1, log.stop());
     }
     ASSERT_TRUE(WaitStops(1)) << c.what;
-    PumpFor(1500);
+    // Neither a queued event nor a time-out left running (the longest is
+    // twice the time-out) ends it again.
+    QueueQuiet();
+    TimerPeriodPassed(2 * 500);
     EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP)) << c.what;
     EXPECT_EQ(c.error ? 1u : 0u, Errors().size()) << c.what;
     if (c.error) {
@@ -408,7 +418,7 @@ TEST_F(LogPlugin, AStopOrAFailureAtAnyMomentEndsTheSendWithOneStopMail) {
   ASSERT_EQ(1, log.init3(host, nullptr, Hook, 0, 0, nullptr));
   g_mail.clear();
   EXPECT_EQ(1, log.stop());
-  PumpFor(300);
+  QueueQuiet();
   EXPECT_TRUE(g_mail.empty());
 }
 
@@ -448,7 +458,7 @@ TEST_F(LogPlugin, AFileErrorIsShownAndMailedAndTheLogItemStillEnds) {
   log.logItem(&item, "FileDisk");
   ASSERT_TRUE(WaitStops(1));
   RemoveDirectoryA("TezP1.inx");
-  PumpFor(100);
+  QueueQuiet();
   EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
   ASSERT_EQ(1u, Errors().size());
   EXPECT_EQ(0u, Errors()[0].find("Error opening log file : ")) << Errors()[0];

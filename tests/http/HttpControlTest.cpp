@@ -212,7 +212,7 @@ TEST_F(Fixture, CancelInsideADataEventEndsAtOnceAndTheControlIsReusable) {
   ASSERT_TRUE(ctl.GetDoc(TestUrl("/slow/100000?ms=30&k=1000").c_str(), nullptr, "out.bin"));
   ASSERT_TRUE(PumpUntil([&] { return rec.closed > 0; }));
   size_t n = rec.events.size();
-  PumpFor(300);
+  QueueQuiet();
   EXPECT_EQ(n, rec.events.size());  // nothing after the end
   EXPECT_TRUE(rec.errors.empty());
   EXPECT_EQ(1, rec.Count("doc 3"));

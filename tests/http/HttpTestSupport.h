@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -59,6 +61,75 @@ bool PumpUntil(Done done, DWORD guardMs = 20000) {
 inline void PumpFor(DWORD ms) {
   DWORD start = GetTickCount();
   PumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
+}
+
+namespace test_support {
+
+inline HWND MarkerWindow() {
+  static HWND window = [] {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "BrindaleTestQueueMarker";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           wc.hInstance, nullptr);
+  }();
+  return window;
+}
+
+}  // namespace test_support
+
+// Handles this thread's messages until a marker posted behind them comes
+// back with nothing else handled on its way: whatever was queued (a
+// socket's event, a component's own post) and whatever handling it queued
+// in turn has had its effect. A check that something does NOT happen rests
+// on this. The test fails when the queue does not fall quiet in time.
+inline bool QueueQuiet(DWORD guardMs = 20000) {
+  const UINT kMarker = WM_APP + 0x3F00;
+  HWND marker = test_support::MarkerWindow();
+  const DWORD start = GetTickCount();
+  for (;;) {
+    PostMessageA(marker, kMarker, 0, 0);
+    int others = 0;
+    bool back = false;
+    while (!back && GetTickCount() - start <= guardMs) {
+      MSG msg;
+      if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      } else if (msg.hwnd == marker && msg.message == kMarker) {
+        back = true;
+      } else {
+        ++others;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+    }
+    if (back && others == 0) return true;
+    if (!back || GetTickCount() - start > guardMs) {
+      ADD_FAILURE() << "this thread's messages kept coming: the queue never fell quiet";
+      return false;
+    }
+  }
+}
+
+// How long a fetch plug-in's complete file waits for its end before the
+// fetch ends by itself.
+constexpr UINT kFetchEndWaitMs = 3000;
+
+// Handles messages until a timer of this period, set now, has fired: a
+// timer of this thread with the same period that kept running (one that
+// should have been stopped) would have fired before it. The test fails when
+// it does not fire.
+inline bool TimerPeriodPassed(UINT ms) {
+  static bool fired;
+  fired = false;
+  const UINT_PTR id =
+      SetTimer(nullptr, 0, ms, [](HWND, UINT, UINT_PTR, DWORD) CALLBACK { fired = true; });
+  const bool passed = PumpUntil([] { return fired; }, ms + 20000);
+  KillTimer(nullptr, id);
+  if (!passed) ADD_FAILURE() << "a timer of " << ms << " ms set by the test never fired";
+  return passed;
 }
 
 // This process's window with this caption (a Recorder elsewhere may have

@@ -115,7 +115,7 @@ class HttpGet : public ::testing::Test {
   void TearDown() override {
     p.close();
     DestroyWindow(host);
-    PumpFor(50);
+    QueueQuiet();
   }
   void Init() { ASSERT_EQ(1, p.init3(host, "\\\\.\\mailslot\\unused", Hook, 0, 0, nullptr)); }
 
@@ -225,7 +225,7 @@ TEST_F(HttpGet, FetchesAnItemIntoAPlayableTempFileWithThrottledProgress) {
   ASSERT_EQ(1, item.GetFirstFile(first, 0));  // the chain goes on with the file
   EXPECT_NE(std::string::npos, first.find(files[0]));
 
-  PumpFor(3500);
+  TimerPeriodPassed(kFetchEndWaitMs);
   EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
 }
 
@@ -258,7 +258,7 @@ TEST_F(HttpGet, EveryFailureMarksTheItemMailsItsOwnErrorAndStopsOnce) {
     MakeItem(item, c.link);
     p.operate(&item);
     ASSERT_TRUE(WaitStop());
-    PumpFor(100);
+    QueueQuiet();
     EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
     EXPECT_EQ(c.accepted ? 1 : 0, CountEvents(TEZ_EVENT_START));
     ASSERT_EQ(1u, Errors().size());
@@ -297,7 +297,7 @@ TEST_F(HttpGet, StopMidTransferLeavesNoFileAndStopAfterCompletionKeepsIt) {
   ASSERT_TRUE(PumpUntil([] { return !Statuses().empty(); }));
   EXPECT_EQ(1, p.stop());
   ASSERT_TRUE(WaitStop());
-  PumpFor(300);
+  QueueQuiet();
   EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
   EXPECT_TRUE(Errors().empty());
   EXPECT_EQ("7", Key("recStatus"));
@@ -311,7 +311,7 @@ TEST_F(HttpGet, StopMidTransferLeavesNoFileAndStopAfterCompletionKeepsIt) {
   ASSERT_TRUE(PumpUntil([&] { return Key("lengthBytes") == "5000"; }));
   p.stop();
   ASSERT_TRUE(WaitStop());
-  PumpFor(3500);
+  TimerPeriodPassed(kFetchEndWaitMs);
   EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
   ASSERT_EQ(1u, TempFiles().size());
   EXPECT_EQ("1", Key("numberPlayableTempFiles"));

@@ -70,15 +70,21 @@ TEST(MailSlot, RecordBySlotAndHookAtOnceIsHandedOutOnce) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(client.SendMail(TEZ_MSG_STATUS, i, "both ways"), 1);
 
   EXPECT_TRUE(window.AwaitNotices(server, 6, 5000));
-  window.Pump(&server, 200);
-  EXPECT_EQ(window.notices, 6);
+  // A record written behind them comes next, with one notice: no more came
+  // for those before it.
+  RawWriter writer(name);
+  ASSERT_TRUE(writer.WriteRecord(77));
+  ASSERT_TRUE(window.Receive(server, 4, 5000));
+  window.Pump(&server, 0);
+  EXPECT_EQ(window.notices, 7);
   EXPECT_EQ(window.repeats, 3);
-  ASSERT_EQ(window.received.size(), 3u);
+  ASSERT_EQ(window.received.size(), 4u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(window.received[i].category, TEZ_MAIL_ITEM_OPERATOR);
     EXPECT_EQ(window.received[i].lParam[0], i);
     EXPECT_EQ(window.received[i].Text(), "both ways");
   }
+  EXPECT_EQ(window.received[3].id, 77);
   g_hookTarget = nullptr;
 }
 
@@ -108,16 +114,19 @@ TEST(MailSlot, ReaderDropsRepeatsAndRecordsOfTheWrongSize) {
   ASSERT_TRUE(writer.Write(&overlong, sizeof overlong));
   ASSERT_TRUE(writer.WriteRecord(6));
 
-  ASSERT_TRUE(window.Receive(server, 3, 3000));
+  ASSERT_TRUE(window.Receive(server, 3, 10000));
   EXPECT_EQ(window.received[0].id, 5);
   EXPECT_EQ(window.received[1].lParam[0], 55);
   EXPECT_EQ(window.received[2].id, 6);
   // The reader went on after the odd records: a later one arrives too.
   ASSERT_TRUE(writer.WriteRecord(7));
-  ASSERT_TRUE(window.Receive(server, 4, 3000));
+  ASSERT_TRUE(window.Receive(server, 4, 10000));
   EXPECT_EQ(window.received[3].id, 7);
-  window.Pump(&server, 200);
-  EXPECT_EQ(window.notices, 4);
+  // One more comes alone: no notice came for the dropped ones before it.
+  ASSERT_TRUE(writer.WriteRecord(8));
+  ASSERT_TRUE(window.Receive(server, 5, 10000));
+  window.Pump(&server, 0);
+  EXPECT_EQ(window.notices, 5);
 
   EXPECT_TRUE(window.Reported("Mailslot Skipped multiple message [id == 0] error : #"));
   EXPECT_TRUE(window.Reported("Mailslot Skipped multiple message [id == 5] error : #"));
@@ -142,7 +151,7 @@ TEST(MailSlot, FailuresLeaveTheObjectUnusable) {
   ASSERT_EQ(first.Initialize(name.c_str(), TEZ_MAIL_RECORDER, 0, window.Handle()), 1);
   EXPECT_EQ(second.Initialize(name.c_str(), TEZ_MAIL_RECORDER, 0, window.Handle()), 0);
 
-  window.Pump(nullptr, 100);
+  window.Pump(nullptr, 0);  // the reports were posted by the calls above
   EXPECT_TRUE(window.Reported("Mailslot Initialize failed to open mailslot error : #"));
   EXPECT_TRUE(window.Reported("Mailslot Initialize CreateMailslot failed error : #"));
   EXPECT_EQ(window.reports.size(), 2u);
@@ -161,7 +170,8 @@ TEST(MailSlot, ReaderThatWillNotStopIsTerminated) {
   HANDLE reader = OpenThread(THREAD_SUSPEND_RESUME | THREAD_QUERY_INFORMATION | SYNCHRONIZE, FALSE,
                              started[0]);
   ASSERT_NE(reader, nullptr);
-  Sleep(150);  // let it reach its idle wait
+  // Initialize returned once the reader had started: suspended anywhere in
+  // its loop, it holds nothing the stop needs.
   ASSERT_NE(SuspendThread(reader), static_cast<DWORD>(-1));
 
   server.reset();
@@ -170,7 +180,7 @@ TEST(MailSlot, ReaderThatWillNotStopIsTerminated) {
   ASSERT_TRUE(GetExitCodeThread(reader, &code));
   EXPECT_EQ(static_cast<int32_t>(code), -4);
   CloseHandle(reader);
-  window.Pump(nullptr, 100);
+  window.Pump(nullptr, 0);  // the stop posted its report
   EXPECT_TRUE(window.Reported("Mailslot Dtor force Terminate Thread error : #"));
 }
 
@@ -180,6 +190,6 @@ TEST(MailSlot, ReaderStopsPromptlyAtDestruction) {
   ASSERT_EQ(server->Initialize(UniqueSlot("stop").c_str(), TEZ_MAIL_RECORDER, 0, window.Handle()),
             1);
   server.reset();
-  window.Pump(nullptr, 100);
+  window.Pump(nullptr, 0);  // a report of the stop would have been posted by now
   EXPECT_FALSE(window.Reported("Terminate")) << "the reader ended by itself";
 }

@@ -65,12 +65,12 @@ struct Recorder {
     };
   }
 
-  // Runs one request to its end (and a little beyond, to see nothing more).
+  // Runs one request to its end (and until its queue is quiet, to see nothing more).
   void Get(const std::string& url, void (THttpClient::*start)() = &THttpClient::GetASync) {
     h->URL = url;
     (h.get()->*start)();
     ASSERT_TRUE(PumpUntil([&] { return done > 0; })) << url;
-    PumpFor(100);
+    QueueQuiet();
   }
 };
 
@@ -232,7 +232,7 @@ TEST(HttpClient, AbortOfAServerThatNeverAnswers) {
   r.h->URL = TestUrl("/silent");
   r.h->GetASync();
   ASSERT_TRUE(PumpUntil([&] { return r.h->state() == httpWaitingHeader; }));
-  PumpFor(300);
+  QueueQuiet();
   EXPECT_EQ(r.done, 0);
   try {
     r.h->GetASync();
@@ -254,7 +254,7 @@ TEST(HttpClient, AbortOfAServerThatNeverAnswers) {
   r.h->URL = TestUrl("/ok/10");
   r.h->GetASync();
   ASSERT_TRUE(PumpUntil([&] { return r.done > 0; }));
-  PumpFor(200);
+  QueueQuiet();
   EXPECT_EQ(r.done, 1);
   EXPECT_EQ(r.docEnds, 1);
   EXPECT_EQ(r.h->rcvdDocument(), ServerBody(10));
@@ -267,7 +267,7 @@ TEST(HttpClient, AbortDuringTheHostLookup) {
   ASSERT_EQ(r.h->state(), httpDnsLookup);
   r.h->Abort();
   ASSERT_TRUE(PumpUntil([&] { return r.done > 0; }));
-  PumpFor(300);
+  QueueQuiet();
   EXPECT_EQ(r.done, 1);
   EXPECT_EQ(r.doneError, httperrAborted);
   EXPECT_EQ(r.h->reasonPhrase(), "Connection aborted on request");
@@ -282,7 +282,7 @@ TEST(HttpClient, ResetMidBodyEndsOnce) {
     if (r.h->state() == httpReady) ++closes;
   };
   r.Get(TestUrl("/netreset/3000"));
-  PumpFor(300);
+  QueueQuiet();
   EXPECT_EQ(r.docEnds, 1);
   EXPECT_EQ(r.done, 1);
   EXPECT_EQ(closes, 1);
@@ -542,7 +542,7 @@ TEST(HttpClient, ARequestRightAfterAnAbortGetsOnlyItsOwnEnd) {
   ASSERT_TRUE(PumpUntil([&] { return r.h->state() == httpWaitingHeader; }));
   r.h->Abort();
   r.Get(TestUrl("/ok/10"));
-  PumpFor(300);
+  QueueQuiet();
   EXPECT_EQ(r.done, 1);
   EXPECT_EQ(r.doneError, 0);
   EXPECT_EQ(r.docEnds, 1);
@@ -639,7 +639,7 @@ TEST(HttpClient, ARequestStartedOnALocationChangeRunsAlone) {
     r.h->GetASync();
   };
   r.Get(TestUrl(Q("/redirect/302?to=/ok/8")));
-  PumpFor(300);
+  QueueQuiet();
   EXPECT_EQ(r.locationChanges, 1);
   EXPECT_EQ(connects, 2);
   EXPECT_EQ(r.done, 1);

@@ -1,6 +1,7 @@
 // The socket component against real peers on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,40 @@
 namespace {
 
 bool WsockLoaded() { return GetModuleHandleA("wsock32.dll") != nullptr; }
+
+// Whether an event of the socket's window waits in the queue, unhandled:
+// the queued events are taken out and put back in their order.
+bool EventWaiting(HWND window, long event) {
+  std::vector<MSG> queued;
+  MSG m;
+  while (PeekMessageA(&m, window, WM_ASYNCSELECT, WM_ASYNCSELECT, PM_REMOVE)) queued.push_back(m);
+  bool found = false;
+  for (const MSG& q : queued) {
+    found = found || (WSAGETSELECTEVENT(q.lParam) & event) != 0;
+    PostMessageA(window, q.message, q.wParam, q.lParam);
+  }
+  return found;
+}
+
+// The count of lines a client took, told to a peer that waits for it.
+class LinesTaken {
+ public:
+  LinesTaken() : changed_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+  ~LinesTaken() { CloseHandle(changed_); }
+  void Tell(size_t count) {
+    count_ = count;
+    SetEvent(changed_);
+  }
+  // On the peer's thread; gives up after a while (the client's check then fails).
+  void Await(size_t count) {
+    for (DWORD start = GetTickCount(); count_ < count && GetTickCount() - start < 20000;)
+      WaitForSingleObject(changed_, 100);
+  }
+
+ private:
+  HANDLE changed_;
+  std::atomic<size_t> count_{0};
+};
 
 // A component connected to a peer, with its events counted.
 struct Client {
@@ -187,7 +222,7 @@ TEST(AsyncSocket, ConnectionRefusedIsReported) {
   c.ConnectTo(port);
   ASSERT_TRUE(PumpUntil([&] { return c.connected > 0; }));
   EXPECT_EQ(c.connectError, 10061);
-  PumpFor(200);
+  QueueQuiet();
   EXPECT_EQ(c.s->State(), wsClosed);
   EXPECT_EQ(c.closed, 1);
 }
@@ -203,18 +238,18 @@ TEST(AsyncSocket, OneSentEventPerSend) {
   Client c;
   c.ConnectTo(peer->Port());
   ASSERT_TRUE(c.WaitConnected());
-  PumpFor(200);
+  QueueQuiet();
   EXPECT_EQ(c.sent, 0) << "no send, no sent event";
   c.s->SendStr("first");
   ASSERT_TRUE(PumpUntil([&] { return c.sent == 1; }));
-  PumpFor(300);
+  QueueQuiet();
   EXPECT_EQ(c.sent, 1);
   // A block bigger than the socket takes at once still gives one event.
   EXPECT_EQ(c.s->SendStr(big), static_cast<int>(big.size()));
   ASSERT_TRUE(PumpUntil([&] { return c.sent == 2; }));
   c.s->SendStr("last");
   ASSERT_TRUE(PumpUntil([&] { return c.sent == 3; }));
-  PumpFor(300);
+  QueueQuiet();
   EXPECT_EQ(c.sent, 3);
   peer.reset();  // waits until the peer has read everything
   EXPECT_EQ(got.size(), all.size());
@@ -224,9 +259,13 @@ TEST(AsyncSocket, OneSentEventPerSend) {
 TEST(AsyncSocket, LineLimitSendsALineAtATime) {
   const std::string all = "a\nbb\ncccc\ndd";
   std::string got;
-  // The peer reads until the client closes: its close cannot come first.
+  // The peer reads the data, then waits for the client's close: its own
+  // close cannot come first.
+  std::atomic<bool> read{false};
   auto peer = std::make_unique<TcpPeer>(1, [&](SOCKET s, int) {
-    got = TcpPeer::ReadAll(s);
+    got = TcpPeer::ReadN(s, all.size());
+    read = true;
+    TcpPeer::ReadAll(s);
     closesocket(s);
   });
   Client c;
@@ -240,6 +279,9 @@ TEST(AsyncSocket, LineLimitSendsALineAtATime) {
   // Two lines one by one, then the rest in one send.
   EXPECT_EQ(sends, (std::vector<int>{2, 3, 7}));
   EXPECT_EQ(c.s->SendLineLimit, 0);
+  // The close resets the connection (the default linger of 0 s): the peer
+  // takes the data first.
+  EXPECT_TRUE(PumpUntil([&] { return read.load(); })) << "the peer did not read the data";
   c.s->Close();
   peer.reset();
   EXPECT_EQ(got, all);
@@ -297,7 +339,7 @@ TEST(AsyncSocket, HandlerThatDoesNotReadIsNotCalledForEver) {
   c.ConnectTo(peer.Port());
   ASSERT_TRUE(c.WaitConnected());
   ASSERT_TRUE(PumpUntil([&] { return c.available > 0; }));
-  PumpFor(300);
+  QueueQuiet();
   EXPECT_LE(c.available, 2);
   EXPECT_EQ(c.s->RcvdCount(), 10);
   EXPECT_EQ(c.s->ReceiveStr(), "0123456789");
@@ -326,7 +368,11 @@ TEST(AsyncSocket, ClosedSocketsEventsNeverReachTheNextConnection) {
   c.ConnectTo(peer.Port());
   ASSERT_TRUE(c.WaitConnected());
   SetEvent(go);
-  Sleep(300);  // let the first peer's events arrive without handling them
+  // The first peer's data is announced, and the announcement left unhandled.
+  bool announced = false;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10))
+    if ((announced = EventWaiting(c.s->Handle(), FD_READ))) break;
+  ASSERT_TRUE(announced) << "no read event of the first peer's data came";
   TSocket old = c.s->HSocket();
   PostMessageA(c.s->Handle(), WM_ASYNCSELECT, static_cast<WPARAM>(old),
                WSAMAKESELECTREPLY(FD_CLOSE, 0));
@@ -337,7 +383,7 @@ TEST(AsyncSocket, ClosedSocketsEventsNeverReachTheNextConnection) {
   c.connected = 0;
   c.ConnectTo(peer.Port());
   ASSERT_TRUE(c.WaitConnected());
-  PumpFor(500);
+  QueueQuiet();
   EXPECT_EQ(c.s->State(), wsConnected);
   EXPECT_EQ(c.closed, 1);
   EXPECT_EQ(c.received, "");
@@ -362,7 +408,7 @@ TEST(AsyncSocket, PeerResetDuringSendClosesOnce) {
   }
   ASSERT_EQ(c.closed, 1);
   EXPECT_NE(c.closeError, 0);
-  PumpFor(300);
+  QueueQuiet();
   EXPECT_EQ(c.closed, 1);
   EXPECT_EQ(c.s->State(), wsClosed);
 }
@@ -382,22 +428,27 @@ TEST(AsyncSocket, OrderlyCloseDeliversTheRestFirst) {
   ASSERT_TRUE(PumpUntil([&] { return c.closed > 0; }));
   EXPECT_EQ(atClose.size(), 100000u);
   EXPECT_EQ(c.s->ReadCount(), 100000);
-  PumpFor(200);
+  QueueQuiet();
   EXPECT_EQ(c.closed, 1);
 }
 
 TEST(AsyncSocket, LineMode) {
-  TcpPeer peer(1, [](SOCKET s, int) {
+  // The peer sends each part once the client has taken the lines before it.
+  LinesTaken taken;
+  TcpPeer peer(1, [&](SOCKET s, int) {
     TcpPeer::SendAll(s, "one\r\ntwo\r\nth");
-    Sleep(200);
+    taken.Await(2);
     TcpPeer::SendAll(s, "ree\r\nab\bc\tx\r\nlast");
-    Sleep(200);
+    taken.Await(4);
     closesocket(s);
   });
   Client c(false);
   std::vector<std::string> lines;
   c.s->SetLineMode(true);
-  c.s->OnDataAvailable = [&](TObject*, int) { lines.push_back(c.s->ReceiveStr()); };
+  c.s->OnDataAvailable = [&](TObject*, int) {
+    lines.push_back(c.s->ReceiveStr());
+    taken.Tell(lines.size());
+  };
   c.ConnectTo(peer.Port());
   ASSERT_TRUE(PumpUntil([&] { return c.closed > 0; }));
   const std::vector<std::string> want = {"one\r\n", "two\r\n", "three\r\n", "ab\bc\tx\r\n",
@@ -406,9 +457,10 @@ TEST(AsyncSocket, LineMode) {
 }
 
 TEST(AsyncSocket, LineModeEditsAndLimits) {
-  TcpPeer peer(1, [](SOCKET s, int) {
+  LinesTaken taken;
+  TcpPeer peer(1, [&](SOCKET s, int) {
     TcpPeer::SendAll(s, "ab\bc\tx\r\n" + std::string(30, 'z') + "\r\n");
-    Sleep(200);
+    taken.Await(3);
     closesocket(s);
   });
   Client c(false);
@@ -418,7 +470,10 @@ TEST(AsyncSocket, LineModeEditsAndLimits) {
   c.s->LineEdit = true;
   c.s->LineLimit = 20;
   c.s->OnLineTooLong = [&](TObject*) { ++tooLong; };
-  c.s->OnDataAvailable = [&](TObject*, int) { lines.push_back(c.s->ReceiveStr()); };
+  c.s->OnDataAvailable = [&](TObject*, int) {
+    lines.push_back(c.s->ReceiveStr());
+    taken.Tell(lines.size());
+  };
   c.ConnectTo(peer.Port());
   ASSERT_TRUE(PumpUntil([&] { return c.closed > 0; }));
   const std::vector<std::string> want = {"ac      x\r\n", std::string(20, 'z'),
@@ -454,9 +509,13 @@ TEST(AsyncSocket, HostLookups) {
   s.DnsLookup("localhost");
   s.CancelDnsLookup();
   EXPECT_EQ(done.back(), 10004);
+  // A lookup started after it answers, alone.
   size_t n = done.size();
-  PumpFor(300);
-  EXPECT_EQ(done.size(), n);
+  s.DnsLookup("localhost");
+  ASSERT_TRUE(PumpUntil([&] { return done.size() > n; }));
+  QueueQuiet();
+  EXPECT_EQ(done.size(), n + 1);
+  EXPECT_EQ(done.back(), 0);
 }
 
 TEST(AsyncSocket, ListenAcceptAndDup) {
@@ -621,7 +680,13 @@ TEST(AsyncSocket, PauseHoldsEventsUntilResume) {
   ASSERT_TRUE(c.WaitConnected());
   c.s->Pause();
   SetEvent(go);
-  PumpFor(400);
+  // The data has arrived: an event for it, had one come, is handled by now.
+  u_long arrived = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    return ioctlsocket(static_cast<SOCKET>(c.s->HSocket()), FIONREAD, &arrived) == 0 &&
+           arrived == 4;
+  })) << "the peer's data did not arrive";
+  QueueQuiet();
   EXPECT_EQ(c.available, 0);
   c.s->Resume();
   ASSERT_TRUE(PumpUntil([&] { return c.received == "held"; }));

@@ -73,7 +73,9 @@ TEST(Platform, WaveOutWritesIntoTheSink) {
   waveOutUnprepareHeader(wo, &h, sizeof h);
   waveOutClose(wo);
   CloseHandle(done);
-  Sleep(200);
-  // The sink starts a new file at each open of the device.
-  EXPECT_GE(sink_size(), 176400);
+  // The sink starts a new file at each open of the device, and writes it
+  // on a thread of its own.
+  for (DWORD start = GetTickCount(); sink_size() < 176400 && GetTickCount() - start < 10000;)
+    Sleep(10);
+  EXPECT_GE(sink_size(), 176400) << "the sink did not get the block";
 }

@@ -39,6 +39,9 @@ bool g_killed = false;
 bool g_stopOnMediaStatus = false;
 bool g_killOnErrorText = false;
 bool g_straySteps = false;
+// A record the controller sends itself once the Recorder has ended.
+const int kLastMailMark = 0x7E57;
+bool g_lastMailTaken = false;
 
 void Line(const char* format, ...) {
   va_list args;
@@ -92,6 +95,11 @@ void OnReport(int code, LPARAM value) {
 void TakeMail() {
   MailMessage mail;
   while (g_slot->GetMail(&mail)) {
+    if (mail.category == TEZ_MAIL_INTERNAL && mail.message == TEZ_MSG_TEST &&
+        mail.lParam[0] == kLastMailMark) {
+      g_lastMailTaken = true;
+      continue;
+    }
     if (mail.category != TEZ_MAIL_TO_CONTROLLER || mail.message == 10) continue;
     if (mail.message == 9 && g_stopOnMediaStatus) {
       g_stopOnMediaStatus = false;
@@ -122,6 +130,20 @@ void Pump(DWORD ms) {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     Sleep(10);
   }
+}
+
+FILETIME ParamWritten() {
+  WIN32_FILE_ATTRIBUTE_DATA a = {};
+  GetFileAttributesExA("TezParam.inx", GetFileExInfoStandard, &a);
+  return a.ftLastWriteTime;
+}
+
+// The Recorder's start-up ends with its state 1 written to the settings,
+// after the 0 it writes first: the file changed since `before`.
+bool StartupEnded(const FILETIME& before) {
+  const FILETIME now = ParamWritten();
+  return CompareFileTime(&now, &before) > 0 &&
+         GetPrivateProfileIntA("Recorder", "recorderState", -1, ".\\TezParam.inx") == 1;
 }
 
 std::string OwnFolder() {
@@ -165,6 +187,7 @@ int main(int argc, char** argv) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
+  const FILETIME before = ParamWritten();
   if (!CreateProcessA(exe.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process)) {
     Line("START FAILED");
@@ -176,7 +199,9 @@ int main(int argc, char** argv) {
     TerminateProcess(process.hProcess, 1);
     return 2;
   }
-  Pump(300);  // start-up ends before commands are taken
+  // Commands are taken once the start-up has ended.
+  for (int i = 0; i < 1500 && !StartupEnded(before); ++i) Pump(20);
+  if (!StartupEnded(before)) Line("START-UP DID NOT END");
   if (badPointer) {
     for (UINT category : {5869u, 5969u, 6069u, 6169u, 6269u})
       PostMessageA(g_recorder, category, WPARAM(0x1234), 0);
@@ -192,7 +217,15 @@ int main(int argc, char** argv) {
     }
     Pump(20);
   }
-  Pump(200);
+  // The Recorder's last mail may still be on its way through the slot: a
+  // record sent now is read after it.
+  {
+    CMailSlot self;
+    if (self.Initialize("\\\\.\\mailslot\\Pellomar", TEZ_MAIL_INTERNAL, 1, nullptr))
+      self.SendMail(TEZ_MSG_TEST, kLastMailMark);
+  }
+  for (int i = 0; i < 1000 && !g_lastMailTaken; ++i) Pump(20);
+  if (!g_lastMailTaken) Line("LAST MAIL NOT TAKEN");
   TakeMail();
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);

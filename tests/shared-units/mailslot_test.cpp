@@ -152,20 +152,29 @@ TEST(MailSlotComp, NothingCallsAClosedOrFreedComponent) {
     Listen(*slot, r);
     slot->SetActive(true);
     for (int i = 0; i < 20; ++i) MailSlotSendMessage(".", "forms_test_closing", "x");
-    // Let the watcher find the messages, then free the component while
-    // they are still waiting.
-    Sleep(30);
+    // The watcher found the messages (its call to hand them over waits on
+    // this thread, which handles none meanwhile); the component is freed
+    // while they are still waiting.
+    bool handing = false;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(5))
+      if ((handing = (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0)) break;
+    EXPECT_TRUE(handing) << "the watcher did not hand the messages over, round " << round;
     delete slot;
   }
   size_t seen = r.texts.size();
-  DWORD start = GetTickCount();
-  PumpUntil([&] { return GetTickCount() - start > 300; });
-  EXPECT_EQ(r.texts.size(), seen);
   // The name is free again at once.
   TMailSlotComp again(nullptr);
   again.SetSlot("forms_test_closing");
   again.SetActive(true);
   EXPECT_TRUE(again.Active());
+  // A message through it arrives, alone: by then what a freed component's
+  // watcher was handing over would have been delivered.
+  std::vector<std::string> later;
+  again.OnMessageAvail = [&](TObject*, const std::string& m) { later.push_back(m); };
+  MailSlotSendMessage(".", "forms_test_closing", "later");
+  ASSERT_TRUE(PumpUntil([&] { return !later.empty(); }));
+  EXPECT_EQ(later, std::vector<std::string>{"later"});
+  EXPECT_EQ(r.texts.size(), seen);
 
   // Closing from inside its own event does not wait for itself.
   int events = 0;
@@ -175,11 +184,17 @@ TEST(MailSlotComp, NothingCallsAClosedOrFreedComponent) {
   };
   MailSlotSendMessage(".", "forms_test_closing", "one");
   MailSlotSendMessage(".", "forms_test_closing", "two");
-  DWORD t0 = GetTickCount();
   ASSERT_TRUE(PumpUntil([&] { return events > 0; }));
-  PumpUntil([&] { return GetTickCount() - t0 > 200; });
-  EXPECT_EQ(events, 1);
   EXPECT_FALSE(again.Active());
+  // Opened again it gets a new message: the second one, had it been
+  // handed on, would have come before.
+  later.clear();
+  again.OnMessageAvail = [&](TObject*, const std::string& m) { later.push_back(m); };
+  again.SetActive(true);
+  MailSlotSendMessage(".", "forms_test_closing", "three");
+  ASSERT_TRUE(PumpUntil([&] { return !later.empty(); }));
+  EXPECT_EQ(events, 1);
+  EXPECT_EQ(later, std::vector<std::string>{"three"});
 }
 
 TEST(MailSlotComp, BurstOfMalformedMailIsTakenWholeAndReadingGoesOn) {

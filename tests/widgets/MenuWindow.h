@@ -1,8 +1,11 @@
-// The open menu window of this process: tests beside this one open theirs
-// on the same display.
+// The open menu window of this process (tests beside this one open theirs
+// on the same display), and keys typed into a menu loop from a helper
+// thread while the test's thread runs the loop.
 #pragma once
 
 #include <windows.h>
+
+#include <functional>
 
 inline BOOL CALLBACK FindOwnMenuWindow(HWND w, LPARAM lp) {
   char cls[16] = {};
@@ -20,4 +23,56 @@ inline HWND OwnMenuWindow() {
   HWND found = nullptr;
   EnumWindows(FindOwnMenuWindow, reinterpret_cast<LPARAM>(&found));
   return found;
+}
+
+// Waits, without handling messages, until this process shows a menu
+// window; null when none came.
+inline HWND AwaitMenuWindow(DWORD ms = 10000) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(10))
+    if (HWND w = OwnMenuWindow()) return w;
+  return nullptr;
+}
+
+// Whether the thread runs a menu loop.
+inline bool InMenuLoop(DWORD thread) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMENUMODE) != 0;
+}
+
+// The position of the menu's highlighted item; -1 when none is.
+inline int HilitedItem(HMENU menu) {
+  for (int pos = 0; pos < GetMenuItemCount(menu); ++pos)
+    if (GetMenuState(menu, static_cast<UINT>(pos), MF_BYPOSITION) & MF_HILITE) return pos;
+  return -1;
+}
+
+// Posts a key to `to`, a window of the thread that runs the menu loop (a
+// letter as its character, any other key down and up), and waits until the
+// loop took it: the menu's highlighted item, the open menu window or the
+// loop itself changed, or `took` holds. False when nothing showed it.
+inline bool KeyIntoMenu(HWND to, HMENU menu, WORD key, const std::function<bool()>& took = {}) {
+  const DWORD thread = GetWindowThreadProcessId(to, nullptr);
+  const int hilited = HilitedItem(menu);
+  const HWND window = OwnMenuWindow();
+  if (key >= 'A' && key <= 'Z') {
+    PostMessageA(to, WM_CHAR, static_cast<WPARAM>(key - 'A' + 'a'), 1);
+  } else {
+    PostMessageA(to, WM_KEYDOWN, key, 1);
+    PostMessageA(to, WM_KEYUP, key, 0xC0000001);
+  }
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10)) {
+    if (took ? took()
+             : HilitedItem(menu) != hilited || OwnMenuWindow() != window || !InMenuLoop(thread))
+      return true;
+  }
+  return false;
+}
+
+// Ends the thread's menu loop with Escape, whatever it shows; false when
+// it still runs.
+inline bool EscapeMenus(HWND to, HMENU menu) {
+  const DWORD thread = GetWindowThreadProcessId(to, nullptr);
+  for (int i = 0; i < 3 && InMenuLoop(thread); ++i) KeyIntoMenu(to, menu, VK_ESCAPE);
+  return !InMenuLoop(thread);
 }

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "../forms/Pump.h"
+#include "../forms/UserInput.h"
 #include "Application.h"
 #include "Fixtures.h"
 #include "Forms.h"
 #include "GIFAnimator.h"
 #include "Menus.h"
+#include "TimerTicks.h"
 
 namespace {
 
@@ -56,7 +58,10 @@ TEST(GIFAnimator, PlaysFramesInOrderAndStopsOnceWithoutLoop) {
   EXPECT_EQ(animator->FrameDelay(1), 60);
   form.Show();
   UpdateWindow(form.Handle());
-  PumpUntil([] { return false; }, 200);
+  PumpUntil([&] {
+    return WindowPixel(form.Handle(), 20, 20) == RGB(255, 0, 0) &&
+           WindowPixel(form.Handle(), 5, 5) == RGB(255, 255, 0);
+  }, 5000);
   EXPECT_EQ(WindowPixel(form.Handle(), 20, 20), RGB(255, 0, 0));
   EXPECT_EQ(WindowPixel(form.Handle(), 5, 5), RGB(255, 255, 0));
 
@@ -84,7 +89,7 @@ TEST(GIFAnimator, PlaysFramesInOrderAndStopsOnceWithoutLoop) {
     }
     return !animator->Animate();
   }, 5000);
-  PumpUntil([] { return false; }, 300);
+  TicksPassed(60, 3);  // a frame after the stop would have come by now
   ASSERT_EQ(seen.size(), 3u);
   const COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
   for (int i = 0; i < 3; ++i) {
@@ -108,7 +113,10 @@ TEST(GIFAnimator, TransparentAndEmptyImagesShowTheWindowBehind) {
   LoadInto(sprite, "transparent.gif");
   form.Show();
   UpdateWindow(form.Handle());
-  PumpUntil([] { return false; }, 200);
+  PumpUntil([&] {
+    return WindowPixel(form.Handle(), 50, 50) == RGB(255, 255, 0) &&
+           WindowPixel(form.Handle(), 152, 21) == RGB(90, 60, 30);
+  }, 5000);
   EXPECT_EQ(empty->Width(), 105);
   EXPECT_EQ(WindowPixel(form.Handle(), 50, 50), RGB(255, 255, 0));
   EXPECT_EQ(WindowPixel(form.Handle(), 150, 21), RGB(255, 255, 0));   // transparent column
@@ -186,7 +194,7 @@ TEST(GIFAnimator, RunningAnimatorIsDestroyedCleanly) {
   animator->SetAnimate(true);
   ASSERT_TRUE(PumpUntil([&] { return frames >= 4; }, 5000));  // loops by default
   delete animator;
-  PumpUntil([] { return false; }, 300);
+  TicksPassed(60, 3);  // a tick of the freed animator's timer would have come by now
   EXPECT_EQ(form.GraphicControlCount(), 0);
   // Hidden, a running animator does not advance.
   auto* hidden = new TGIFAnimator(&form);
@@ -194,7 +202,7 @@ TEST(GIFAnimator, RunningAnimatorIsDestroyedCleanly) {
   LoadInto(hidden, "solid3.gif");
   hidden->SetVisible(false);
   hidden->SetAnimate(true);
-  PumpUntil([] { return false; }, 300);
+  TicksPassed(60, 3);
   EXPECT_EQ(hidden->FrameIndex(), 0);
   EXPECT_TRUE(hidden->Animate());
   // An animator may be freed by its own stop event.
@@ -206,21 +214,9 @@ TEST(GIFAnimator, RunningAnimatorIsDestroyedCleanly) {
     delete static_cast<TGIFAnimator*>(sender);
   };
   EXPECT_TRUE(PumpUntil([&] { return stopped; }, 5000));
-  PumpUntil([] { return false; }, 200);
+  TicksPassed(60, 3);
   EXPECT_EQ(form.GraphicControlCount(), 0);
 }
-
-namespace {
-
-void MouseButton(DWORD flag) {
-  INPUT in = {};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = flag;
-  SendInput(1, &in, sizeof in);
-  Sleep(40);
-}
-
-}  // namespace
 
 // The form hands the mouse over the animator to it: clicks, a double
 // click, moves and buttons in the animator's co-ordinates, and its cursor.
@@ -251,23 +247,21 @@ TEST(GIFAnimator, TakesTheMouseOverItFromItsParent) {
   EXPECT_EQ(moves.back().x, 5);
   EXPECT_EQ(moves.back().y, 7);
   EXPECT_EQ(GetCursor(), Screen->Cursors(crHandPoint));
-  MouseButton(MOUSEEVENTF_LEFTDOWN);
-  MouseButton(MOUSEEVENTF_LEFTUP);
+  // Two clicks make a double click: the second one's time is set right
+  // after the first's, however long the first took to handle.
+  const DWORD first = GetTickCount();
+  MouseButton(MOUSEEVENTF_LEFTDOWN, first);
+  MouseButton(MOUSEEVENTF_LEFTUP, first);
   ASSERT_TRUE(PumpUntil([&] { return clicks == 1; }, 3000));
   ASSERT_EQ(downs.size(), 1u);
   EXPECT_EQ(downs[0].x, 5);
   EXPECT_EQ(downs[0].y, 7);
-  MouseButton(MOUSEEVENTF_LEFTDOWN);
-  MouseButton(MOUSEEVENTF_LEFTUP);
+  MouseButton(MOUSEEVENTF_LEFTDOWN, first + 50);
+  MouseButton(MOUSEEVENTF_LEFTUP, first + 50);
   EXPECT_TRUE(PumpUntil([&] { return doubles == 1; }, 3000));
   EXPECT_EQ(formClicks, 0);
   // Beside the animator the form has the mouse.
-  POINT beside = {5, 5};
-  ClientToScreen(form.Handle(), &beside);
-  SetCursorPos(beside.x, beside.y);
-  Sleep(60);
-  MouseButton(MOUSEEVENTF_LEFTDOWN);
-  MouseButton(MOUSEEVENTF_LEFTUP);
+  ClickAt(form.Handle(), 5, 5);
   EXPECT_TRUE(PumpUntil([&] { return formClicks == 1; }, 3000));
   EXPECT_EQ(clicks, 2);  // the double click's second press ends as a click too
 }
@@ -292,7 +286,9 @@ TEST(GIFAnimator, DragsOntoTheFormAndPopsItsMenu) {
     events.push_back(std::string(target == &form ? "end on form at " : "end elsewhere at ") +
                      std::to_string(x) + "," + std::to_string(y));
   };
-  form.OnDragOver = [&](TObject*, TObject* source, int, int, TDragState, bool& accept) {
+  POINT over = {-1, -1};  // where the form last saw the drag
+  form.OnDragOver = [&](TObject*, TObject* source, int x, int y, TDragState, bool& accept) {
+    over = {x, y};
     accept = source == animator;
   };
   form.OnDragDrop = [&](TObject*, TObject* source, int x, int y) {
@@ -303,16 +299,14 @@ TEST(GIFAnimator, DragsOntoTheFormAndPopsItsMenu) {
   POINT at = {35, 25};
   ClientToScreen(form.Handle(), &at);
   ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(at) == form.Handle(); }, 3000));
-  SetCursorPos(at.x, at.y);
-  PumpUntil([] { return false; }, 80);
+  MoveMouseTo(form.Handle(), 35, 25);
   MouseButton(MOUSEEVENTF_LEFTDOWN);
-  for (int step = 1; step <= 5; ++step) {
-    SetCursorPos(at.x + 20 * step, at.y + 10 * step);
-    PumpUntil([] { return false; }, 60);
-  }
+  for (int step = 1; step <= 5; ++step) MoveMouseTo(form.Handle(), 35 + 20 * step, 25 + 10 * step);
+  EXPECT_EQ(over.x, 135);
+  EXPECT_EQ(over.y, 75);
   EXPECT_EQ(GetCursor(), Screen->Cursors(crMultiDrag));
   MouseButton(MOUSEEVENTF_LEFTUP);
-  PumpUntil([] { return false; }, 100);
+  PumpUntil([&] { return events.size() >= 2; }, 3000);
   EXPECT_EQ(events, (std::vector<std::string>{"start", "end on form at 135,75"}));
   EXPECT_EQ(animator->Left(), 135);
   UpdateWindow(form.Handle());
@@ -340,10 +334,7 @@ TEST(GIFAnimator, DragsOntoTheFormAndPopsItsMenu) {
       Sleep(10);
     }
   });
-  POINT over = {140, 80};
-  ClientToScreen(form.Handle(), &over);
-  SetCursorPos(over.x, over.y);
-  PumpUntil([] { return false; }, 80);
+  MoveMouseTo(form.Handle(), 140, 80);
   MouseButton(MOUSEEVENTF_RIGHTDOWN);
   MouseButton(MOUSEEVENTF_RIGHTUP);
   EXPECT_TRUE(PumpUntil([&] { return picked == 1; }, 5000));

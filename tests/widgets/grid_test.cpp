@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../forms/Pump.h"
+#include "../forms/UserInput.h"
 #include "Aligrid.h"
 #include "Forms.h"
 
@@ -555,10 +556,7 @@ TEST(GridHints, CellHintShowsBelowTheCellAndFollowsTheMouse) {
   Application->ProcessMessages();
   auto moveTo = [&](int col, int row) {
     RECT r = grid->CellRect(col, row);
-    POINT p = {r.left + 5, r.top + 5};
-    ClientToScreen(grid->Handle(), &p);
-    SetCursorPos(p.x, p.y);
-    PumpUntil([] { return false; }, 150);
+    MoveMouseTo(grid->Handle(), r.left + 5, r.top + 5);
   };
   HWND hint = Application->HintWindow();
   moveTo(2, 1);
@@ -580,7 +578,8 @@ TEST(GridHints, CellHintShowsBelowTheCellAndFollowsTheMouse) {
   moveTo(4, 3);
   EXPECT_FALSE(IsWindowVisible(hint));
   moveTo(4, 3);
-  PumpUntil([] { return false; }, 300);
+  // A hint would have shown by now.
+  WindowTicksPassed(static_cast<UINT>(Application->HintPause), 3);
   EXPECT_FALSE(IsWindowVisible(hint));
   delete form;
   // The last grid gone, the handler from before is back.

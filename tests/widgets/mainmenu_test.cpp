@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../forms/Pump.h"
+#include "../forms/UserInput.h"
 #include "Forms.h"
 #include "GraphicControls.h"
 #include "MenuWindow.h"
@@ -36,37 +38,28 @@ std::string BarText(HMENU menu, int pos) {
   return buf;
 }
 
-HWND ShownMenuWindow(int ms = 4000) {
-  for (int waited = 0; waited < ms; waited += 10) {
-    if (HWND w = OwnMenuWindow()) return w;
-    Sleep(10);
-  }
-  return nullptr;
-}
-
-void ClickAt(POINT p) {
-  SetCursorPos(p.x, p.y);
-  Sleep(60);
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(1, &in[0], sizeof(INPUT));
-  Sleep(60);
-  SendInput(1, &in[1], sizeof(INPUT));
-}
-
 // What a helper thread saw of the open drop-down menu.
 struct Seen {
   bool found = false;
   RECT rect{};
   COLORREF banner = 0, item = 0;
   bool ownerDrawn = false;
+  int keysTaken = 0;
+  bool closed = false;
 };
 
-// Waits for the drop-down, reads it, then types the keys into it.
-void Watch(Seen* seen, HWND owner, HMENU sub, std::vector<WORD> keys) {
-  HWND w = ShownMenuWindow();
+// A key for the open menu, and what shows that the menu took it when its
+// highlight, window and loop stay as they are.
+struct Key {
+  Key(WORD k, std::function<bool()> t = {}) : key(k), took(std::move(t)) {}
+  WORD key;
+  std::function<bool()> took;
+};
+
+// Waits for the drop-down, reads it, then types the keys into it, each
+// once the one before was taken.
+void Watch(Seen* seen, HWND owner, HMENU sub, std::vector<Key> keys) {
+  HWND w = AwaitMenuWindow();
   if (!w) return;
   seen->found = true;
   GetWindowRect(w, &seen->rect);
@@ -82,20 +75,12 @@ void Watch(Seen* seen, HWND owner, HMENU sub, std::vector<WORD> keys) {
   // Keys go to the menu's owner (the menu loop reads the thread's whole
   // queue): windows of tests beside this one may hold the keyboard focus
   // of the display.
-  auto post = [owner](WORD k) {
-    if (k >= 'A' && k <= 'Z') {
-      PostMessageA(owner, WM_CHAR, static_cast<WPARAM>(k - 'A' + 'a'), 1);
-    } else {
-      PostMessageA(owner, WM_KEYDOWN, k, 1);
-      Sleep(40);
-      PostMessageA(owner, WM_KEYUP, k, 0xC0000001);
-    }
-    Sleep(60);
-  };
-  for (WORD k : keys) post(k);
+  for (const Key& k : keys) {
+    if (!KeyIntoMenu(owner, sub, k.key, k.took)) break;
+    ++seen->keysTaken;
+  }
   // A menu the keys did not close is closed, so that a failing test ends.
-  for (int i = 0; i < 200 && OwnMenuWindow(); ++i) Sleep(10);
-  for (int i = 0; i < 3 && OwnMenuWindow(); ++i) post(VK_ESCAPE);
+  seen->closed = EscapeMenus(owner, sub);
 }
 
 // Alt and a letter on the form, as the keyboard's translation hands it
@@ -135,12 +120,14 @@ class MainMenuTest : public ::testing::Test {
     delete form_;
     Application->OnHelp = nullptr;
   }
-  POINT BarItemCentre(int pos) {
+  // A click on an item of the menu bar; it returns once the menu loop it
+  // starts has ended.
+  void ClickBarItem(int pos) {
     RECT r = {};
     GetMenuItemRect(form_->Handle(), GetMenu(form_->Handle()), static_cast<UINT>(pos), &r);
     POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    PumpUntil([&] { return WindowFromPoint(p) == form_->Handle(); }, 3000);
-    return p;
+    ScreenToClient(form_->Handle(), &p);
+    ClickAt(form_->Handle(), p.x, p.y);
   }
 
   LoadedForm* form_ = nullptr;
@@ -161,11 +148,14 @@ TEST_F(MainMenuTest, BarOpensByClickAndKeysWithOwnerDrawnItems) {
   // the menu; the bar's own items stay plain. Down twice skips the
   // separator to "Exit", Enter runs it.
   Seen seen;
-  std::thread t(Watch, &seen, form_->Handle(), file_->Handle(), std::vector<WORD>{VK_DOWN, VK_DOWN, VK_RETURN});
-  ClickAt(BarItemCentre(0));
+  std::thread t(Watch, &seen, form_->Handle(), file_->Handle(),
+                std::vector<Key>{VK_DOWN, VK_DOWN, VK_RETURN});
+  ClickBarItem(0);
   EXPECT_TRUE(PumpUntil([this] { return exited_ == 1; }, 8000));
   t.join();
   ASSERT_TRUE(seen.found);
+  EXPECT_EQ(seen.keysTaken, 3);
+  EXPECT_TRUE(seen.closed);
   EXPECT_TRUE(seen.ownerDrawn);
   EXPECT_EQ(seen.banner, RGB(0, 0, 160));
   EXPECT_NE(seen.item, RGB(0, 0, 160));
@@ -179,11 +169,12 @@ TEST_F(MainMenuTest, BarOpensByClickAndKeysWithOwnerDrawnItems) {
   // Alt+F opens it from the keyboard; the accelerator "o" of the
   // owner-drawn item runs "Open".
   Seen keys;
-  std::thread k(Watch, &keys, form_->Handle(), file_->Handle(), std::vector<WORD>{'O'});
+  std::thread k(Watch, &keys, form_->Handle(), file_->Handle(), std::vector<Key>{'O'});
   AltKey(form_->Handle(), 'f');
   EXPECT_TRUE(PumpUntil([this] { return opened_ == 1; }, 8000));
   k.join();
   EXPECT_TRUE(keys.found);
+  EXPECT_EQ(keys.keysTaken, 1);
   EXPECT_EQ(exited_, 1);
 }
 
@@ -282,19 +273,23 @@ TEST_F(MainMenuTest, MarkingChangesRedrawTheBarAndPaintingDoesNot) {
 TEST_F(MainMenuTest, F1OnAnItemShowsItsHelp) {
   open_->HelpContext = 4711;
   std::vector<std::pair<UINT, ULONG_PTR>> asked;
+  std::atomic<int> helps{0};
   Application->OnHelp = [&](UINT command, ULONG_PTR data, bool& callHelp) {
     asked.emplace_back(command, data);
+    ++helps;
     callHelp = false;
     return true;
   };
   // F1 pressed in the open menu.
   Seen seen;
-  PumpUntil([] { return false; }, 300);
-  std::thread t(Watch, &seen, form_->Handle(), file_->Handle(), std::vector<WORD>{VK_DOWN, VK_F1, VK_ESCAPE, VK_ESCAPE});
-  ClickAt(BarItemCentre(0));
-  PumpUntil([&] { return !asked.empty() && !OwnMenuWindow(); }, 8000);
+  std::thread t(Watch, &seen, form_->Handle(), file_->Handle(),
+                std::vector<Key>{VK_DOWN, {VK_F1, [&] { return helps > 0; }}, VK_ESCAPE,
+                                 VK_ESCAPE});
+  ClickBarItem(0);
   t.join();
   ASSERT_TRUE(seen.found);
+  EXPECT_EQ(seen.keysTaken, 4);
+  EXPECT_TRUE(seen.closed);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].first, static_cast<UINT>(HELP_CONTEXT));
   EXPECT_EQ(asked[0].second, 4711u);
@@ -318,6 +313,11 @@ TEST_F(MainMenuTest, F1OnAnItemShowsItsHelp) {
 }
 
 namespace {
+
+// The period of a hook's search for its control's new window (a window
+// timer), and the ticks it searches for.
+constexpr UINT kRehookMs = 250;
+constexpr int kRehookTicks = 11;
 
 // Counts a private message after the window's own handling.
 class CountingHook : public ToxBaseSubClass {
@@ -361,7 +361,7 @@ TEST_F(MainMenuTest, WindowHookFollowsANewWindowAndRefusesNonWindows) {
     // Freed while a new window is awaited: its timer goes with it.
     control->SetParent(nullptr);
   }
-  PumpUntil([] { return false; }, 700);
+  WindowTicksPassed(kRehookMs, 2);  // a tick of the freed hook's timer would have come
   control->SetParent(form_);
   EXPECT_EQ(SendMessageA(control->Handle(), WM_APP + 7, 0, 0), 0);
 
@@ -370,9 +370,9 @@ TEST_F(MainMenuTest, WindowHookFollowsANewWindowAndRefusesNonWindows) {
   late.SetControl(control);
   late.SetActive(true);
   control->SetParent(nullptr);
-  PumpUntil([] { return false; }, 3500);
+  WindowTicksPassed(kRehookMs, kRehookTicks + 1);
   control->SetParent(form_);
-  PumpUntil([] { return false; }, 600);
+  WindowTicksPassed(kRehookMs, 2);
   EXPECT_FALSE(late.Active());
   EXPECT_EQ(SendMessageA(control->Handle(), WM_APP + 7, 0, 0), 0);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../forms/Pump.h"
+#include "../forms/UserInput.h"
 #include "Forms.h"
 #include "MenuWindow.h"
 #include "oxMenus.h"
@@ -34,22 +35,16 @@ struct Entry {
 
 struct Seen {
   bool found = false;
+  bool closed = false;
   std::vector<Entry> entries;
   COLORREF lastRowBanner = 0;
 };
 
 // Reads the open window menu, then closes it with Escape.
 void Watch(Seen* seen, HWND owner, HMENU window) {
-  HWND w = nullptr;
-  for (int i = 0; i < 400 && !(w = OwnMenuWindow()); ++i) Sleep(10);
-  auto escape = [owner] {
-    PostMessageA(owner, WM_KEYDOWN, VK_ESCAPE, 1);
-    Sleep(40);
-    PostMessageA(owner, WM_KEYUP, VK_ESCAPE, 0xC0000001);
-    Sleep(200);
-  };
+  HWND w = AwaitMenuWindow();
   if (!w) {  // whatever opened, it closes so that the test ends
-    for (int i = 0; i < 3; ++i) escape();
+    EscapeMenus(owner, window);
     return;
   }
   seen->found = true;
@@ -77,8 +72,7 @@ void Watch(Seen* seen, HWND owner, HMENU window) {
     }
     seen->entries.push_back(e);
   }
-  for (int i = 0; i < 3 && OwnMenuWindow(); ++i) escape();
-  escape();  // the menu bar, should it still be selected
+  seen->closed = EscapeMenus(owner, window);  // the drop-down, then the bar
 }
 
 std::string MenuText(HMENU menu, int pos) {
@@ -120,11 +114,11 @@ TEST(MDIWindowMenu, ChildEntriesAreDrawnWhileOpenAndPlainAfterwards) {
   auto* two = new TForm(frame, "TMDIChildTest", fsMDIChild);
   two->SetCaption("Child Two");
   two->Show();
-  PumpUntil([] { return false; }, 200);
+  HMENU window = windowItem->Handle();
+  PumpUntil([&] { return frame->ActiveMDIChild() == two && GetMenuItemCount(window) >= 3; }, 5000);
   EXPECT_EQ(GetParent(one->Handle()), frame->ClientHandle());
   EXPECT_EQ(frame->MDIChildCount(), 2);
   EXPECT_EQ(frame->ActiveMDIChild(), two);
-  HMENU window = windowItem->Handle();
   // Windows lists the children in the window menu after our own item.
   ASSERT_GE(GetMenuItemCount(window), 3);
   EXPECT_NE(MenuText(window, GetMenuItemCount(window) - 1).find("Child Two"), std::string::npos);
@@ -164,23 +158,19 @@ TEST(MDIWindowMenu, ChildEntriesAreDrawnWhileOpenAndPlainAfterwards) {
   clientProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
       frame->ClientHandle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingClientProc)));
   refreshes = 0;
-  Seen seen;
-  std::thread watcher(Watch, &seen, frame->Handle(), window);
-  // A click on the menu bar's window item opens the window menu.
+  // A click on the menu bar's window item opens the window menu; the
+  // click returns once the menu loop has ended.
   RECT bar;
   ASSERT_TRUE(GetMenuItemRect(frame->Handle(), GetMenu(frame->Handle()), 0, &bar));
-  SetCursorPos((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
-  Sleep(60);
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
-  PumpUntil([&] { return seen.found && !OwnMenuWindow(); }, 8000);
+  POINT item = {(bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2};
+  ScreenToClient(frame->Handle(), &item);
+  Seen seen;
+  std::thread watcher(Watch, &seen, frame->Handle(), window);
+  ClickAt(frame->Handle(), item.x, item.y);
   watcher.join();
-  PumpUntil([] { return false; }, 200);
 
   ASSERT_TRUE(seen.found);
+  EXPECT_TRUE(seen.closed) << "the menu loop did not end";
   const int count = GetMenuItemCount(window);
   ASSERT_EQ(static_cast<int>(seen.entries.size()), count);
   // While open every entry is owner-drawn with an item behind it: ours,
@@ -223,7 +213,7 @@ TEST(MDIWindowMenu, ChildEntriesAreDrawnWhileOpenAndPlainAfterwards) {
 
   // Freeing a child takes it out of the frame and its window menu.
   delete one;
-  PumpUntil([] { return false; }, 100);
+  PumpUntil([&] { return frame->MDIChildCount() == 1; }, 5000);
   EXPECT_EQ(frame->MDIChildCount(), 1);
   EXPECT_EQ(MenuText(window, GetMenuItemCount(window) - 1).find("Child One"), std::string::npos);
   SetWindowLongPtrA(frame->ClientHandle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(clientProc));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../forms/Pump.h"
+#include "MenuWindow.h"
 #include "WidgetTestSupport.h"
 #include "oxMenus.h"
 
@@ -766,16 +767,10 @@ TEST(OwnerDrawnMenu, PopupOpensAtPointWithBannerAndRunsCommand) {
     RECT rect{};
     COLORREF banner = 0, item = 0;
     bool found = false;
+    int keysTaken = 0;
   };
-  auto watch = [](Seen* seen, std::vector<WORD> keys) {
-    HWND w = nullptr;
-    for (int i = 0; i < 400 && !w; ++i) {
-      w = FindWindowA("#32768", nullptr);
-      if (!w || !IsWindowVisible(w)) {
-        w = nullptr;
-        Sleep(10);
-      }
-    }
+  auto watch = [](Seen* seen, HMENU menu, std::vector<WORD> keys) {
+    HWND w = AwaitMenuWindow();
     if (!w) return;
     seen->found = true;
     GetWindowRect(w, &seen->rect);
@@ -787,17 +782,20 @@ TEST(OwnerDrawnMenu, PopupOpensAtPointWithBannerAndRunsCommand) {
     }
     seen->item = GetPixel(screen, seen->rect.right - 6, seen->rect.top + 6);
     ReleaseDC(nullptr, screen);
+    // Each key once the one before was taken.
     for (WORD k : keys) {
-      PostMessageA(w, WM_KEYDOWN, k, 0);
-      Sleep(50);
+      if (!KeyIntoMenu(w, menu, k)) break;
+      ++seen->keysTaken;
     }
+    if (HWND open = OwnMenuWindow()) EscapeMenus(open, menu);  // so that a failing test ends
   };
 
   Seen seen;
-  std::thread t(watch, &seen, std::vector<WORD>{VK_ESCAPE});
+  std::thread t(watch, &seen, menu.Handle(), std::vector<WORD>{VK_ESCAPE});
   menu.Popup(100, 120);
   t.join();
   ASSERT_TRUE(seen.found);
+  EXPECT_EQ(seen.keysTaken, 1);
   EXPECT_EQ(seen.rect.left, 100);
   EXPECT_EQ(seen.rect.top, 120);
   EXPECT_EQ(seen.banner, RGB(0, 0, 160));
@@ -810,10 +808,11 @@ TEST(OwnerDrawnMenu, PopupOpensAtPointWithBannerAndRunsCommand) {
   // The second opening: down to the second item (the separator is
   // skipped) and Enter sends its command to the popup list window.
   Seen again;
-  std::thread t2(watch, &again, std::vector<WORD>{VK_DOWN, VK_DOWN, VK_RETURN});
+  std::thread t2(watch, &again, menu.Handle(), std::vector<WORD>{VK_DOWN, VK_DOWN, VK_RETURN});
   menu.Popup(-30, -40);
   t2.join();
   ASSERT_TRUE(again.found);
+  EXPECT_EQ(again.keysTaken, 3);
   EXPECT_EQ(again.rect.left, 30);
   EXPECT_EQ(again.rect.top, 40);
   EXPECT_TRUE(PumpUntil([&] { return clicked == 1; }, 3000));

@@ -10,10 +10,7 @@
 #include "../forms/Pump.h"
 #include "Application.h"
 #include "ThreadedTimer.h"
-
-namespace {
-void Pump(int ms) { PumpUntil([] { return false; }, ms); }
-}  // namespace
+#include "TimerTicks.h"
 
 TEST(ThreadedTimer, TicksOnTheMainThreadInBothModes) {
   Application->Initialize();
@@ -31,9 +28,8 @@ TEST(ThreadedTimer, TicksOnTheMainThreadInBothModes) {
     EXPECT_TRUE(PumpUntil([&] { return ticks >= 3; }, 3000)) << threaded;
     EXPECT_EQ(thread, GetCurrentThreadId());
     timer.SetEnabled(false);
-    Pump(30);
     int stopped = ticks;
-    Pump(150);
+    TicksPassed(20, 3, threaded);
     EXPECT_EQ(ticks, stopped) << threaded;
   }
 }
@@ -45,24 +41,23 @@ TEST(ThreadedTimer, ZeroIntervalRaisesNothing) {
     timer.SetInterval(0);
     int ticks = 0;
     timer.SetOnTimer([&](TObject*) { ++ticks; });
-    Pump(150);
+    TicksPassed(20, 3, threaded);
     EXPECT_EQ(ticks, 0);
   }
 }
 
 TEST(ThreadedTimer, NewHandlerKeepsThePeriod) {
+  // A new handler given far more often than the period does not put the
+  // tick off: a handler that started a new period would keep it away.
   TThreadedTimer timer(nullptr);
-  timer.SetInterval(300);
-  DWORD started = GetTickCount();
-  DWORD firstTick = 0;
-  timer.SetOnTimer([&](TObject*) {});
-  Pump(200);
-  // Replacing the handler does not start a new period of 300 ms.
-  timer.SetOnTimer([&](TObject*) {
-    if (!firstTick) firstTick = GetTickCount();
-  });
-  ASSERT_TRUE(PumpUntil([&] { return firstTick != 0; }, 2000));
-  EXPECT_LT(firstTick - started, 450u);
+  timer.SetInterval(1000);
+  int ticks = 0;
+  auto count = [&](TObject*) { ++ticks; };
+  timer.SetOnTimer(count);
+  EXPECT_TRUE(PumpUntil([&] {
+    timer.SetOnTimer(count);
+    return ticks > 0;
+  }, 20000)) << "no tick while the handler was replaced";
 }
 
 TEST(ThreadedTimer, NoTickAfterDestruction) {
@@ -79,7 +74,7 @@ TEST(ThreadedTimer, NoTickAfterDestruction) {
     ASSERT_TRUE(PumpUntil([&] { return ticks >= 5; }, 3000));
     delete timer;
     int atEnd = ticks;
-    Pump(100);
+    TicksPassed(1, 5, true, sync);
     EXPECT_EQ(ticks, atEnd) << sync;
   }
 }
@@ -96,7 +91,8 @@ TEST(ThreadedTimer, HandlerMayFreeItsTimer) {
       timer->SetOnTimer([&ticks](TObject* sender) {
         if (++ticks == 1) delete static_cast<TThreadedTimer*>(sender);
       });
-      Pump(200);
+      ASSERT_TRUE(PumpUntil([&] { return ticks > 0; }, 5000)) << threaded << sync;
+      TicksPassed(10, 3, threaded, sync);
       EXPECT_EQ(ticks, 1) << threaded << sync;
     }
 }
