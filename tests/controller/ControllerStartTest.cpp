@@ -3,10 +3,12 @@
 // program and main-program stand-ins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "../update/UpdateTestSupport.h"
 #include "ControllerSupport.h"
 #include "MailMessage.h"
 
@@ -207,26 +209,31 @@ TEST(ControllerStart, MessagesPassedOnToTheMainProgram) {
 
 namespace {
 
-// The controller's error box: a window of its process captioned with the
-// application's title, holding an OK button. A box takes messages before
-// it shows.
-HWND ErrorBox(DWORD controller) {
+// The controller's error box, other than those answered: a window of its
+// process captioned with the application's title, holding an OK button. A
+// box takes messages before it shows, and one answered goes only when the
+// boxes opened while it was up have gone.
+HWND ErrorBox(DWORD controller, const std::vector<HWND>& answered = {}) {
   for (HWND w = FindWindowA(nullptr, "Brindale Message"); w;
        w = FindWindowExA(nullptr, w, nullptr, "Brindale Message")) {
     DWORD owner = 0;
     GetWindowThreadProcessId(w, &owner);
-    if (owner == controller && FindWindowExA(w, nullptr, "Button", "OK")) return w;
+    if (owner == controller && FindWindowExA(w, nullptr, "Button", "OK") &&
+        std::find(answered.begin(), answered.end(), w) == answered.end())
+      return w;
   }
   return nullptr;
 }
 
-// Waits until an error box shows.
-HWND WaitForErrorBox(DWORD controller, DWORD ms) {
+// Waits until an error box not yet answered shows.
+HWND WaitForErrorBox(DWORD controller, const std::vector<HWND>& answered, DWORD ms) {
   const DWORD start = GetTickCount();
-  HWND box = nullptr;
-  while (!((box = ErrorBox(controller)) && IsWindowVisible(box)) && GetTickCount() - start < ms)
+  for (;;) {
+    HWND box = ErrorBox(controller, answered);
+    if (box && IsWindowVisible(box)) return box;
+    if (GetTickCount() - start > ms) return nullptr;
     Sleep(100);
-  return box && IsWindowVisible(box) ? box : nullptr;
+  }
 }
 
 TEST(ControllerStart, TraceFileThatCannotBeWrittenIsReportedAndTheNextStartWorks) {
@@ -246,22 +253,24 @@ TEST(ControllerStart, TraceFileThatCannotBeWrittenIsReportedAndTheNextStartWorks
   f.Post(1277, 0);
   // Each handler that traces meanwhile (the start's own cancel of the
   // update check among them) tells the same; every box is answered.
-  int boxes = 0;
-  for (HWND box = WaitForErrorBox(controller, 30000); box;
-       box = ErrorBox(controller) ? WaitForErrorBox(controller, 30000) : nullptr) {
+  std::vector<HWND> answered;
+  for (HWND box = WaitForErrorBox(controller, answered, 30000); box;
+       box = ErrorBox(controller, answered) ? WaitForErrorBox(controller, answered, 30000)
+                                            : nullptr) {
     char text[256] = {};
     GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
     EXPECT_STREQ(text, "I/O error 32");
-    SendMessageA(FindWindowExA(box, nullptr, "Button", "OK"), BM_CLICK, 0, 0);
-    const DWORD clicked = GetTickCount();
-    while (IsWindow(box) && GetTickCount() - clicked < 30000) Sleep(50);
-    ASSERT_FALSE(IsWindow(box)) << "waited 30 s for the error box to close on OK";
-    ASSERT_LT(++boxes, 20);
+    ASSERT_TRUE(PressToClose(box, "OK"));
+    answered.push_back(box);
+    ASSERT_LT(answered.size(), 20u);
     // Whatever traced before a message that the controller passes on has
     // its box by the time that message gets through (the box takes it).
     ASSERT_TRUE(f.Handled()) << "the controller did not pass on a message within 60 s";
   }
-  EXPECT_GE(boxes, 1) << "waited 30 s for the error box";
+  EXPECT_GE(answered.size(), 1u) << "waited 30 s for the error box";
+  const DWORD answeredAll = GetTickCount();
+  while (ErrorBox(controller) && GetTickCount() - answeredAll < 30000) Sleep(100);
+  EXPECT_EQ(ErrorBox(controller), nullptr) << "waited 30 s for the answered boxes to go";
   EXPECT_LT(f.FindLine(kPeer, "MSG 1226"), 0);
   CloseHandle(lock);
 

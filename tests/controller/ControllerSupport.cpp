@@ -28,6 +28,16 @@ bool WaitForWindow(const char* caption, bool present, DWORD ms) {
   return true;
 }
 
+HWND WaitForShown(const char* caption, DWORD ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    HWND window = FindWindowA(nullptr, caption);
+    if (window && IsWindowVisible(window)) return window;
+    if (GetTickCount() - start > ms) return nullptr;
+    Sleep(50);
+  }
+}
+
 void EndWindowProcess(const char* caption) {
   HWND window = FindWindowA(nullptr, caption);
   if (!window) return;

@@ -73,5 +73,7 @@ class ControllerFolder : public RunFolder {
 
 // Waits for a top-level window of that caption to come (or go).
 bool WaitForWindow(const char* caption, bool present, DWORD ms);
+// Waits until a top-level window of that caption shows: it, or null.
+HWND WaitForShown(const char* caption, DWORD ms);
 // Ends the process that owns the window, if any.
 void EndWindowProcess(const char* caption);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "../update/UpdateTestSupport.h"
 #include "ControlTags.h"
 #include "ControllerSupport.h"
 #include "TrayMenuSupport.h"
@@ -62,10 +63,10 @@ int CountWindows(const char* caption) {
   return n;
 }
 
-void Answer(const char* button) {
-  HWND box = FindWindowA(nullptr, "Brindale Software");
-  HWND b = box ? FindWindowExA(box, nullptr, "Button", button) : nullptr;
-  if (b) SendMessageA(b, BM_CLICK, 0, 0);
+// Answers the controller's question with that button once it shows.
+bool Answer(const char* button) {
+  HWND box = WaitForShown("Brindale Software", 30000);
+  return box && PressToClose(box, button);
 }
 
 TEST(ControllerTray, CloseAsksFirstAndNoKeepsEverythingRunning) {
@@ -83,7 +84,7 @@ TEST(ControllerTray, CloseAsksFirstAndNoKeepsEverythingRunning) {
   ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_CLOSE_BMP"));
   ASSERT_TRUE(f.Handled()) << "the controller did not pass on a message within 60 s";
   EXPECT_EQ(CountWindows("Brindale Software"), 1);
-  Answer("&No");
+  ASSERT_TRUE(Answer("&No")) << "the question answered with \"&No\"";
   ASSERT_TRUE(WaitForWindow("Brindale Software", false, 30000));
   // An exit would have told the main program to close before this.
   ASSERT_TRUE(f.Handled()) << "the controller did not pass on a message within 60 s";
@@ -93,7 +94,7 @@ TEST(ControllerTray, CloseAsksFirstAndNoKeepsEverythingRunning) {
 
   ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_CLOSE_BMP"));
   ASSERT_TRUE(WaitForWindow("Brindale Software", true, 30000));
-  Answer("&Yes");
+  ASSERT_TRUE(Answer("&Yes")) << "the question answered with \"&Yes\"";
   EXPECT_TRUE(WaitForWindow("Brindale Control", false, 30000));
   EXPECT_TRUE(f.WaitForLine(kPeer, "CLOSE", 30000));
   EXPECT_TRUE(f.WaitForLine("Caddrel.log", "END", 30000));
@@ -124,6 +125,7 @@ TEST(ControllerTray, AutomaticRecordingItemSetsTheDailyTime) {
     ok = FindControlByName(dialog, "OKBtn");
   } while (!(check && combo && ok) && GetTickCount() - shown < 30000 && (Sleep(20), true));
   ASSERT_TRUE(check && combo && ok) << "the time dialog's check box, list and OK button";
+  ASSERT_TRUE(WaitForShown("Brindale Recording Time", 30000) && BringToFront(dialog));
   SendMessageA(check, BM_CLICK, 0, 0);
   SendMessageA(combo, CB_SETCURSEL, 57, 0);  // " 2:15 PM"
   SendMessageA(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
@@ -168,14 +170,14 @@ TEST(ControllerTray, ViewAndPlayItemsAndRecordNowAfterTheNotReadyNotice) {
   ASSERT_TRUE(WaitForWindow("MiniDisc is not ready for recording.", true, 30000));
   // Its title line stands centred above the text.
   HWND notice = FindWindowA(nullptr, "MiniDisc is not ready for recording.");
-  POINT origin = {8, 10};
-  ClientToScreen(notice, &origin);
-  const RECT title = {origin.x, origin.y, origin.x + 297, origin.y + 16};
-  // Waits until it is painted: the label's field at its left edge, text in it.
+  // Waits until it is painted where it stands: the label's field at its
+  // left edge, text in it.
   int left = -1, right = -1;
   const DWORD shown = GetTickCount();
   for (;;) {
-    ScreenShot band(title);
+    POINT origin = {8, 10};
+    ClientToScreen(notice, &origin);
+    ScreenShot band(RECT{origin.x, origin.y, origin.x + 297, origin.y + 16});
     left = right = -1;
     for (int x = 0; x < band.w; ++x)
       for (int y = 0; y < band.h; ++y) {
@@ -185,10 +187,10 @@ TEST(ControllerTray, ViewAndPlayItemsAndRecordNowAfterTheNotReadyNotice) {
           right = x;
         }
       }
-    if (left > 0 || GetTickCount() - shown > 10000) break;
+    if (left > 0 || GetTickCount() - shown > 30000) break;
     Sleep(100);
   }
-  ASSERT_GE(left, 0) << "waited 10 s for the notice's title";
+  ASSERT_GE(left, 0) << "waited 30 s for the notice's title";
   EXPECT_GT(left, 20);  // not set against the left edge
   EXPECT_NEAR((left + right) / 2.0, 297 / 2.0, 4.0);
   PostMessageA(notice, WM_CLOSE, 0, 0);
@@ -436,8 +438,8 @@ TEST(ControllerTray, AboutShowsTheVersionAndHelpOpensTheHelpPage) {
   ASSERT_NE(tray, nullptr);
 
   ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_ABOUT_BMP"));
-  ASSERT_TRUE(WaitForWindow("Brindale Version Info", true, 30000));
-  HWND box = FindWindowA(nullptr, "Brindale Version Info");
+  HWND box = WaitForShown("Brindale Version Info", 30000);
+  ASSERT_NE(box, nullptr) << "waited 30 s for the version box";
   char text[256] = {};
   for (HWND c = FindWindowExA(box, nullptr, "Static", nullptr); c;
        c = FindWindowExA(box, c, "Static", nullptr)) {
@@ -445,10 +447,7 @@ TEST(ControllerTray, AboutShowsTheVersionAndHelpOpensTheHelpPage) {
     if (text[0]) break;
   }
   EXPECT_EQ(std::string(text).rfind("Brindale Media Manager, ", 0), 0u) << text;
-  HWND ok = FindWindowExA(box, nullptr, "Button", "OK");
-  ASSERT_NE(ok, nullptr);
-  SendMessageA(ok, BM_CLICK, 0, 0);
-  EXPECT_TRUE(WaitForWindow("Brindale Version Info", false, 30000));
+  ASSERT_TRUE(PressToClose(box, "OK"));
 
   ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_HELP_BMP"));
   const DWORD start = GetTickCount();

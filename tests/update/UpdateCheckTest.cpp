@@ -191,7 +191,10 @@ TEST_F(UpdateCheckTest, UpgradeOfferedAndAcceptedStartsTheUpdater) {
     PressToClose(w, "Update");
   });
   UserCheck();
-  ASSERT_TRUE(PumpUntil([&] { return Ended() && PathExists("TezUpdate.ran"); }));
+  // The updater writes its command line into the file it makes.
+  ASSERT_TRUE(PumpUntil([&] {
+    return Ended() && ReadFileText("TezUpdate.ran").find("TezUpdate.exe") != std::string::npos;
+  })) << "waited 20 s for the check to end and the updater to tell its command line";
   EXPECT_TRUE(answer.Answered());
   // The reply came in two pieces; the offer shows all of it.
   EXPECT_EQ(shown,

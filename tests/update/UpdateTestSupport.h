@@ -1,6 +1,7 @@
-// Helpers of the update tests (on top of the local server's helpers):
-// windows of a process, and a driver that answers the dialogs of the update check as a user does,
-// with clicks on their buttons, from a thread of its own.
+// Helpers of the update and controller tests (on top of the local server's
+// helpers): windows of a process, clicks on their buttons once they are
+// active, and a driver that answers the dialogs of the update check as a
+// user does, from a thread of its own.
 #pragma once
 
 #include <windows.h>
