@@ -14,8 +14,6 @@
 
 namespace {
 
-const char kPeer[] = "HalvornPeer.log";
-
 // Handles this thread's window messages for that long.
 void PumpMessages(DWORD ms) {
   const DWORD start = GetTickCount();
@@ -295,12 +293,6 @@ struct UnopenableRecorder {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
 };
 
-int CountTraces(const ControllerFolder& f, const std::string& text) {
-  int n = 0;
-  for (const std::string& line : f.Lines("pellomar.log")) n += line.find(text) != std::string::npos;
-  return n;
-}
-
 TEST(ControllerRun, WaitForARecorderWhoseProcessCannotBeOpenedEnds) {
   ControllerFolder f("unopenable");
   ASSERT_TRUE(StartWithOneItem(f, 0.5));
@@ -319,11 +311,15 @@ TEST(ControllerRun, WaitForARecorderWhoseProcessCannotBeOpenedEnds) {
   // wait gives up once instead of going on for ever.
   const std::string givenUp = "Recorder not ended: its process cannot be opened";
   const DWORD stopped = GetTickCount();
-  while (CountTraces(f, givenUp) == 0 && GetTickCount() - stopped < 180000) PumpMessages(200);
+  while (f.CountTraces(givenUp) == 0 && GetTickCount() - stopped < 180000) PumpMessages(200);
+  ASSERT_EQ(f.CountTraces(givenUp), 1) << "waited 180 s for the wait to give up";
   EXPECT_EQ(recorder.Commands(), (std::vector<int>{0, 1, 2, 3, 5806}));
+  // A wait that went on would trace again at its next 100 ms tick. A timer
+  // tick waits behind every message, so no message can show it would have
+  // come: the ticks are given time.
   PumpMessages(3000);
-  EXPECT_EQ(CountTraces(f, givenUp), 1);
-  EXPECT_EQ(CountTraces(f, "Recorder ended by force"), 0);
+  EXPECT_EQ(f.CountTraces(givenUp), 1);
+  EXPECT_EQ(f.CountTraces("Recorder ended by force"), 0);
   EXPECT_LT(f.FindLine(kPeer, "MSG 1225"), 0);
 }
 
@@ -332,11 +328,14 @@ TEST(ControllerRun, SettingsChangedDuringARunRestartTheDeviceProgramAfterIt) {
   ASSERT_TRUE(StartWithOneItem(f, 3.0));
   f.Post(kStartSession, 0);
   ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1238 3 0", 60000));
-  f.Post(1227);  // settings changed while recording
+  // Settings changed while recording. A restart would have stopped the
+  // device program (waiting for its window to go) and started another
+  // before the controller returns.
+  ASSERT_TRUE(f.Send(1227)) << "the controller did not take the changed settings";
+  ASSERT_NE(FindWindowA(nullptr, "Recorder"), nullptr) << "the run ended before the change";
   // The device program is left alone while the run records...
-  Sleep(1500);
-  ASSERT_NE(FindWindowA(nullptr, "Recorder"), nullptr);
   EXPECT_EQ(f.FindLine("Caddrel.log", "COMMAND 20"), -1);
+  EXPECT_EQ(f.CountLines("Caddrel.log", "START"), 1);
   ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1247 10", 120000));
   EXPECT_EQ(f.Key("data\\news\\news.inx", "1", "recStatus"), "4");
   // ...and restarted once it had ended.
@@ -371,7 +370,9 @@ TEST(ControllerRun, FailureBeforeRecordingIsReportedAsFailed) {
   // The Recorder's answer to the kill does not turn the failure into success.
   EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1238 5 0", 5000));
   EXPECT_TRUE(WaitForWindow("Recorder", false, 15000));
-  Sleep(1000);
+  // The Recorder's last reports came before its end, which the failure
+  // waited for: all are handled once the controller has caught up.
+  ASSERT_TRUE(f.Handled()) << "the controller did not pass on a message within 60 s";
   EXPECT_LT(f.FindLine(kPeer, "MSG 1225"), 0);
   EXPECT_LT(f.FindLine(kPeer, "MSG 1238 4 0"), 0);
 }
@@ -441,9 +442,11 @@ TEST(ControllerRun, ExitTakesNoNewStartWhileItWaits) {
   f.Post(1277, 0);
   f.Post(kStartSession, 0);
   EXPECT_TRUE(WaitForWindow("Brindale Control", false, 90000));
-  EXPECT_FALSE(WaitForWindow("Recorder", true, 3000));
-  EXPECT_EQ(CountTraces(f, "Recorder opened"), 0);
-  EXPECT_GE(CountTraces(f, "Run start ignored: the controller exits"), 1);
+  // A Recorder started is traced (opened or not) before the exit goes on.
+  EXPECT_EQ(FindWindowA(nullptr, "Recorder"), nullptr);
+  EXPECT_EQ(f.CountTraces("Recorder opened"), 0);
+  EXPECT_EQ(f.CountTraces("Recorder not started"), 0);
+  EXPECT_GE(f.CountTraces("Run start ignored: the controller exits"), 1);
 }
 
 }  // namespace

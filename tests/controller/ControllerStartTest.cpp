@@ -3,15 +3,16 @@
 // program and main-program stand-ins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "../update/UpdateTestSupport.h"
 #include "ControllerSupport.h"
 #include "MailMessage.h"
 
 namespace {
-
-const char kPeer[] = "HalvornPeer.log";
 
 // Everything but the Recorder: each start fails.
 const std::vector<std::string> kNoRecorder = {"Pellomar.exe", "Caddrel.exe", "HalvornPeer.exe",
@@ -50,6 +51,7 @@ TEST(ControllerStart, FailedRecorderStartIsReportedAndRunKeysFollowTheMode) {
     }
     const int saves = f.CountLines(kPeer, "MSG 1276 1277 " + std::to_string(c.mode));
     const int idles = f.CountLines(kPeer, c.failedState);
+    const int hints = f.CountTraces(c.hint);
     f.Post(kStartSession, WPARAM(c.mode));
     // Each start goes on after its failure: none is left waiting in state 7.
     const DWORD start = GetTickCount();
@@ -65,10 +67,8 @@ TEST(ControllerStart, FailedRecorderStartIsReportedAndRunKeysFollowTheMode) {
     EXPECT_EQ(Param(f, "Recorder", "playOpening"), c.playOpening);
     EXPECT_EQ(Param(f, "Recorder", "useVirtualMedia"), c.virtualMedia);
     EXPECT_EQ(Param(f, "Recorder", "playSelectedItem"), c.selected);
-    bool hinted = false;
-    for (const std::string& line : f.Lines("pellomar.log"))
-      hinted = hinted || line.find(c.hint) != std::string::npos;
-    EXPECT_TRUE(hinted);
+    // The main program is told first; the trace line follows.
+    EXPECT_TRUE(f.WaitForTrace(c.hint, 30000, hints)) << "waited 30 s for the trace " << c.hint;
   }
 }
 
@@ -89,6 +89,19 @@ TEST(ControllerStart, SecondStartOpensTheBasketOfTheFirstAndEnds) {
   EXPECT_EQ(f.CountLines("Caddrel.log", "START"), 1);
 }
 
+// The time of the controller's last schedule check as it shows it (in a
+// label of its hidden window, "hh:mm:ss"), or empty.
+std::string ScheduleCheckTime(HWND controller) {
+  for (HWND c = FindWindowExA(controller, nullptr, nullptr, nullptr); c;
+       c = FindWindowExA(controller, c, nullptr, nullptr)) {
+    char text[16] = {};
+    int h = 0, m = 0, sec = 0;
+    if (GetWindowTextA(c, text, sizeof text) == 8 && sscanf(text, "%d:%d:%d", &h, &m, &sec) == 3)
+      return text;
+  }
+  return "";
+}
+
 TEST(ControllerStart, ScheduleStartsARunAtTheSetMinute) {
   struct Case {
     const char* recButton;
@@ -100,11 +113,13 @@ TEST(ControllerStart, ScheduleStartsARunAtTheSetMinute) {
     SCOPED_TRACE(c.save);
     ControllerFolder f("schedule", kNoRecorder);
     // The time of day now, as the schedule dialog keeps it: 1 to 12 (0
-    // for 12) and a PM flag; not in the last seconds of a minute.
+    // for 12) and a PM flag. Early in a minute: the controller's check at
+    // its start and its second timer check (10 s apart) must both fall in
+    // that minute. The wall clock is what is waited for here.
     SYSTEMTIME now;
     GetLocalTime(&now);
-    if (now.wSecond > 45) {
-      Sleep(DWORD(61 - now.wSecond) * 1000);
+    while (now.wSecond > 15) {
+      Sleep(500);
       GetLocalTime(&now);
     }
     f.SetParam("AutoUpdate", "active", "1");
@@ -118,9 +133,23 @@ TEST(ControllerStart, ScheduleStartsARunAtTheSetMinute) {
     f.Write("HalvornPeer.inx", "[Peer]\r\nnoSave=1\r\n");
     ASSERT_TRUE(f.StartPeer());
     ASSERT_TRUE(f.StartController());
-    EXPECT_TRUE(f.WaitForLine(kPeer, c.save, 15000));
-    // Once a day: the minute's further checks start nothing more.
-    Sleep(21000);
+    ASSERT_TRUE(f.WaitForLine(kPeer, c.save, 15000)) << "waited 15 s for the scheduled start";
+    // Once a day: the minute's further checks start nothing more. The
+    // hanging start is dropped at the next tick; the one after checks the
+    // schedule again.
+    const std::string started = ScheduleCheckTime(f.Controller());
+    std::string later = started;
+    const DWORD since = GetTickCount();
+    while (later == started && GetTickCount() - since < 60000) {
+      Sleep(200);
+      later = ScheduleCheckTime(f.Controller());
+    }
+    ASSERT_NE(later, started) << "waited 60 s for a schedule check after the one at " << started;
+    char minute[16];
+    snprintf(minute, sizeof minute, "%02d:%02d", now.wHour, now.wMinute);
+    ASSERT_EQ(later.substr(0, 5), minute) << "the next schedule check came after the set minute";
+    // What that check posted to itself is handled before what comes after.
+    ASSERT_TRUE(f.Handled()) << "the controller did not pass on a message within 60 s";
     EXPECT_EQ(f.CountLines(kPeer, "MSG 1276"), 1);
   }
 }
@@ -180,24 +209,31 @@ TEST(ControllerStart, MessagesPassedOnToTheMainProgram) {
 
 namespace {
 
-// The controller's error box: a visible window of its process captioned
-// with the application's title, holding an OK button.
-HWND ErrorBox(DWORD controller) {
+// The controller's error box, other than those answered: a window of its
+// process captioned with the application's title, holding an OK button. A
+// box takes messages before it shows, and one answered goes only when the
+// boxes opened while it was up have gone.
+HWND ErrorBox(DWORD controller, const std::vector<HWND>& answered = {}) {
   for (HWND w = FindWindowA(nullptr, "Brindale Message"); w;
        w = FindWindowExA(nullptr, w, nullptr, "Brindale Message")) {
     DWORD owner = 0;
     GetWindowThreadProcessId(w, &owner);
-    if (owner == controller && IsWindowVisible(w) && FindWindowExA(w, nullptr, "Button", "OK"))
+    if (owner == controller && FindWindowExA(w, nullptr, "Button", "OK") &&
+        std::find(answered.begin(), answered.end(), w) == answered.end())
       return w;
   }
   return nullptr;
 }
 
-HWND WaitForErrorBox(DWORD controller, DWORD ms) {
+// Waits until an error box not yet answered shows.
+HWND WaitForErrorBox(DWORD controller, const std::vector<HWND>& answered, DWORD ms) {
   const DWORD start = GetTickCount();
-  HWND box = nullptr;
-  while (!(box = ErrorBox(controller)) && GetTickCount() - start < ms) Sleep(100);
-  return box;
+  for (;;) {
+    HWND box = ErrorBox(controller, answered);
+    if (box && IsWindowVisible(box)) return box;
+    if (GetTickCount() - start > ms) return nullptr;
+    Sleep(100);
+  }
 }
 
 TEST(ControllerStart, TraceFileThatCannotBeWrittenIsReportedAndTheNextStartWorks) {
@@ -217,17 +253,24 @@ TEST(ControllerStart, TraceFileThatCannotBeWrittenIsReportedAndTheNextStartWorks
   f.Post(1277, 0);
   // Each handler that traces meanwhile (the start's own cancel of the
   // update check among them) tells the same; every box is answered.
-  int boxes = 0;
-  for (HWND box = WaitForErrorBox(controller, 30000); box;
-       box = WaitForErrorBox(controller, 3000)) {
+  std::vector<HWND> answered;
+  for (HWND box = WaitForErrorBox(controller, answered, 30000); box;
+       box = ErrorBox(controller, answered) ? WaitForErrorBox(controller, answered, 30000)
+                                            : nullptr) {
     char text[256] = {};
     GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
     EXPECT_STREQ(text, "I/O error 32");
-    SendMessageA(FindWindowExA(box, nullptr, "Button", "OK"), BM_CLICK, 0, 0);
-    Sleep(300);
-    ASSERT_LT(++boxes, 20);
+    ASSERT_TRUE(PressToClose(box, "OK"));
+    answered.push_back(box);
+    ASSERT_LT(answered.size(), 20u);
+    // Whatever traced before a message that the controller passes on has
+    // its box by the time that message gets through (the box takes it).
+    ASSERT_TRUE(f.Handled()) << "the controller did not pass on a message within 60 s";
   }
-  EXPECT_GE(boxes, 1);
+  EXPECT_GE(answered.size(), 1u) << "waited 30 s for the error box";
+  const DWORD answeredAll = GetTickCount();
+  while (ErrorBox(controller) && GetTickCount() - answeredAll < 30000) Sleep(100);
+  EXPECT_EQ(ErrorBox(controller), nullptr) << "waited 30 s for the answered boxes to go";
   EXPECT_LT(f.FindLine(kPeer, "MSG 1226"), 0);
   CloseHandle(lock);
 
@@ -237,14 +280,8 @@ TEST(ControllerStart, TraceFileThatCannotBeWrittenIsReportedAndTheNextStartWorks
   f.Post(1277, 0);
   EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1226", 30000));
   // The main program is told first; the trace line follows.
-  auto traced = [&] {
-    for (const std::string& line : f.Lines("pellomar.log"))
-      if (line.find("Brindale Error Running  Recorder") != std::string::npos) return true;
-    return false;
-  };
-  const DWORD since = GetTickCount();
-  while (!traced() && GetTickCount() - since < 30000) Sleep(100);
-  EXPECT_TRUE(traced()) << "waited 30 s for the trace of the failed start";
+  EXPECT_TRUE(f.WaitForTrace("Brindale Error Running  Recorder", 30000))
+      << "waited 30 s for the trace of the failed start";
   EXPECT_EQ(ErrorBox(controller), nullptr);
 }
 
@@ -314,8 +351,9 @@ TEST(ControllerStart, MailLeftInTheQueueFromAnEarlierRunIsNotRelayed) {
   ASSERT_TRUE(queues.Loaded());
   const DWORD start = GetTickCount();
   while (queues.Count(kControllerQueue) > 0 && GetTickCount() - start < 15000) Sleep(100);
-  EXPECT_EQ(queues.Count(kControllerQueue), 0);
-  Sleep(1000);  // a relay would have come by now
+  EXPECT_EQ(queues.Count(kControllerQueue), 0) << "waited 15 s for the queue to be emptied";
+  // A relay would have been made by a message posted before this one.
+  ASSERT_TRUE(f.Handled()) << "the controller did not pass on a message within 60 s";
   EXPECT_EQ(queues.Count("halvorn"), 0);
   for (const std::string& line : f.Lines(kPeer)) EXPECT_EQ(line.find(" 5924 "), std::string::npos);
 }

@@ -28,6 +28,16 @@ bool WaitForWindow(const char* caption, bool present, DWORD ms) {
   return true;
 }
 
+HWND WaitForShown(const char* caption, DWORD ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    HWND window = FindWindowA(nullptr, caption);
+    if (window && IsWindowVisible(window)) return window;
+    if (GetTickCount() - start > ms) return nullptr;
+    Sleep(50);
+  }
+}
+
 void EndWindowProcess(const char* caption) {
   HWND window = FindWindowA(nullptr, caption);
   if (!window) return;
@@ -124,6 +134,18 @@ bool ControllerFolder::CloseController() {
   return WaitForWindow("Brindale Control", false, 90000);
 }
 
+bool ControllerFolder::Handled(DWORD ms) const {
+  const int before = CountLines(kPeer, "MSG 1230 ");
+  if (!Send(WM_NULL)) return false;
+  Post(kCalled);
+  const DWORD start = GetTickCount();
+  while (CountLines(kPeer, "MSG 1230 ") == before) {
+    if (GetTickCount() - start > ms) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
 std::vector<std::string> ControllerFolder::Lines(const std::string& log) const {
   std::istringstream text(Read(log));
   std::vector<std::string> lines;
@@ -147,6 +169,21 @@ int ControllerFolder::CountLines(const std::string& log, const std::string& pref
   int n = 0;
   for (const std::string& line : Lines(log)) n += line.compare(0, prefix.size(), prefix) == 0;
   return n;
+}
+
+int ControllerFolder::CountTraces(const std::string& text) const {
+  int n = 0;
+  for (const std::string& line : Lines("pellomar.log")) n += line.find(text) != std::string::npos;
+  return n;
+}
+
+bool ControllerFolder::WaitForTrace(const std::string& text, DWORD ms, int seen) const {
+  const DWORD start = GetTickCount();
+  while (CountTraces(text) <= seen) {
+    if (GetTickCount() - start > ms) return false;
+    Sleep(100);
+  }
+  return true;
 }
 
 bool ControllerFolder::WaitForLine(const std::string& log, const std::string& prefix,

@@ -16,6 +16,10 @@ constexpr UINT kStopSession = 1237;
 constexpr UINT kRecorderReport = 5669;
 constexpr UINT kRecorderCommand = 5769;
 constexpr UINT kTrayNotify = 45120;
+constexpr UINT kCalled = 1230;  // passed on to the main program as it comes
+// The main-program stand-in's log: "MSG <message> <wParam> <lParam>" for each
+// message from the controller, in the order they came.
+constexpr char kPeer[] = "HalvornPeer.log";
 
 class ControllerFolder : public RunFolder {
  public:
@@ -42,6 +46,13 @@ class ControllerFolder : public RunFolder {
   bool Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
   // Closes the controller as the system would and waits for its end.
   bool CloseController();
+  // Waits until the controller has handled what it was sent and posted
+  // before, and the main program has what it was told meanwhile: a message
+  // sent is taken once the handler under way returns (or waits for
+  // messages), then one that the controller passes on to the main program
+  // goes through its queue after the posted ones and reaches the stand-in
+  // after what went there before.
+  bool Handled(DWORD ms = 60000) const;
 
   std::vector<std::string> Lines(const std::string& log) const;
   // Waits until the log holds a line that starts with prefix.
@@ -49,6 +60,10 @@ class ControllerFolder : public RunFolder {
   // Index of the first line at or after from that starts with prefix; -1.
   int FindLine(const std::string& log, const std::string& prefix, int from = 0) const;
   int CountLines(const std::string& log, const std::string& prefix) const;
+  // Lines of the controller's trace that hold the text; waits until more
+  // than `seen` do.
+  int CountTraces(const std::string& text) const;
+  bool WaitForTrace(const std::string& text, DWORD ms, int seen = 0) const;
 
  private:
   void Link(const std::vector<std::string>& programs);
@@ -58,5 +73,7 @@ class ControllerFolder : public RunFolder {
 
 // Waits for a top-level window of that caption to come (or go).
 bool WaitForWindow(const char* caption, bool present, DWORD ms);
+// Waits until a top-level window of that caption shows: it, or null.
+HWND WaitForShown(const char* caption, DWORD ms);
 // Ends the process that owns the window, if any.
 void EndWindowProcess(const char* caption);

@@ -4,13 +4,13 @@
 
 #include <cstdlib>
 
+#include "../update/UpdateTestSupport.h"
 #include "ControlTags.h"
 #include "ControllerSupport.h"
 #include "TrayMenuSupport.h"
 
 namespace {
 
-const char kPeer[] = "HalvornPeer.log";
 const std::vector<std::string> kNoRecorder = {"Pellomar.exe", "Caddrel.exe", "HalvornPeer.exe",
                                               "HalvornBasket.dll", "TezIniManager.dll"};
 
@@ -23,9 +23,12 @@ TEST(ControllerTray, MenuShowsTheItemsOfTheStateAndAClickCommandsTheRun) {
   ASSERT_NE(tray, nullptr);
   SetCursorPos(300, 200);
 
-  // A button released that was not pressed on the icon opens nothing.
+  // A button released that was not pressed on the icon opens nothing. A
+  // menu opened by it would be up by the time a second message passed on
+  // gets through (the first may be taken just before it opens).
   PostMessageA(tray, kTrayNotify, 0, WM_RBUTTONUP);
-  EXPECT_FALSE(WaitForMenu(true, 1500));
+  ASSERT_TRUE(f.Handled() && f.Handled()) << "the controller did not pass on a message in time";
+  EXPECT_EQ(VisibleMenu(), nullptr);
 
   // "&Record Now" shows its picture.
   POINT record;
@@ -40,13 +43,12 @@ TEST(ControllerTray, MenuShowsTheItemsOfTheStateAndAClickCommandsTheRun) {
   EXPECT_FALSE(shot.Find(PictureColour("HALVORN_BMP_TRAYICON_STOP_BMP"), nullptr));
   EXPECT_TRUE(shot.Find(PictureColour("HALVORN_BMP_TRAYICON_TEZBASKET_BMP"), nullptr));
 
-  Click({record.x + 40, record.y + 2});
-  EXPECT_TRUE(WaitForMenu(false, 20000));
+  EXPECT_TRUE(ClickMenuAt({record.x + 40, record.y + 2})) << "the click on \"&Record Now\"";
   EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1276 1277 0", 30000));
   // While that start waits for the main program, another (from the
   // schedule or the main program) is not taken.
   f.Post(kStartSession, 100);
-  Sleep(1500);
+  ASSERT_TRUE(f.Handled()) << "the controller did not pass on a message within 60 s";
   EXPECT_EQ(f.CountLines(kPeer, "MSG 1276"), 1);
 
   // A double click clicks the default item, the basket.
@@ -61,10 +63,10 @@ int CountWindows(const char* caption) {
   return n;
 }
 
-void Answer(const char* button) {
-  HWND box = FindWindowA(nullptr, "Brindale Software");
-  HWND b = box ? FindWindowExA(box, nullptr, "Button", button) : nullptr;
-  if (b) SendMessageA(b, BM_CLICK, 0, 0);
+// Answers the controller's question with that button once it shows.
+bool Answer(const char* button) {
+  HWND box = WaitForShown("Brindale Software", 30000);
+  return box && PressToClose(box, button);
 }
 
 TEST(ControllerTray, CloseAsksFirstAndNoKeepsEverythingRunning) {
@@ -77,20 +79,22 @@ TEST(ControllerTray, CloseAsksFirstAndNoKeepsEverythingRunning) {
 
   ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_CLOSE_BMP"));
   ASSERT_TRUE(WaitForWindow("Brindale Software", true, 30000));
-  // A second "Close" while the question is open asks nothing more.
+  // A second "Close" while the question is open asks nothing more: a
+  // second question would be there to take the message passed on.
   ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_CLOSE_BMP"));
-  Sleep(1000);
+  ASSERT_TRUE(f.Handled()) << "the controller did not pass on a message within 60 s";
   EXPECT_EQ(CountWindows("Brindale Software"), 1);
-  Answer("&No");
+  ASSERT_TRUE(Answer("&No")) << "the question answered with \"&No\"";
   ASSERT_TRUE(WaitForWindow("Brindale Software", false, 30000));
-  Sleep(1000);
+  // An exit would have told the main program to close before this.
+  ASSERT_TRUE(f.Handled()) << "the controller did not pass on a message within 60 s";
   EXPECT_NE(f.Controller(), nullptr);
   EXPECT_NE(FindWindowA(nullptr, "BrindaleCaddrel"), nullptr);
   EXPECT_LT(f.FindLine(kPeer, "CLOSE"), 0);
 
   ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_CLOSE_BMP"));
   ASSERT_TRUE(WaitForWindow("Brindale Software", true, 30000));
-  Answer("&Yes");
+  ASSERT_TRUE(Answer("&Yes")) << "the question answered with \"&Yes\"";
   EXPECT_TRUE(WaitForWindow("Brindale Control", false, 30000));
   EXPECT_TRUE(f.WaitForLine(kPeer, "CLOSE", 30000));
   EXPECT_TRUE(f.WaitForLine("Caddrel.log", "END", 30000));
@@ -121,6 +125,7 @@ TEST(ControllerTray, AutomaticRecordingItemSetsTheDailyTime) {
     ok = FindControlByName(dialog, "OKBtn");
   } while (!(check && combo && ok) && GetTickCount() - shown < 30000 && (Sleep(20), true));
   ASSERT_TRUE(check && combo && ok) << "the time dialog's check box, list and OK button";
+  ASSERT_TRUE(WaitForShown("Brindale Recording Time", 30000) && BringToFront(dialog));
   SendMessageA(check, BM_CLICK, 0, 0);
   SendMessageA(combo, CB_SETCURSEL, 57, 0);  // " 2:15 PM"
   SendMessageA(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
@@ -133,7 +138,8 @@ TEST(ControllerTray, AutomaticRecordingItemSetsTheDailyTime) {
   EXPECT_EQ(f.Key("TezParam.inx", "AutoUpdate", "hour"), "2");
   EXPECT_EQ(f.Key("TezParam.inx", "AutoUpdate", "min"), "15");
   EXPECT_EQ(f.Key("TezParam.inx", "AutoUpdate", "amPm"), "1");
-  Sleep(1500);  // the controller takes the settings over
+  // The controller takes the settings over from a message to itself.
+  ASSERT_TRUE(f.Handled()) << "the controller did not pass on a message within 60 s";
 
   POINT on;
   ASSERT_TRUE(OpenMenuAt(tray, "HALVORN_BMP_TRAYICON_SCHEDON_BMP", &on));
@@ -164,13 +170,15 @@ TEST(ControllerTray, ViewAndPlayItemsAndRecordNowAfterTheNotReadyNotice) {
   ASSERT_TRUE(WaitForWindow("MiniDisc is not ready for recording.", true, 30000));
   // Its title line stands centred above the text.
   HWND notice = FindWindowA(nullptr, "MiniDisc is not ready for recording.");
-  POINT origin = {8, 10};
-  ClientToScreen(notice, &origin);
-  const RECT title = {origin.x, origin.y, origin.x + 297, origin.y + 16};
+  // Waits until it is painted where it stands: the label's field at its
+  // left edge, text in it.
   int left = -1, right = -1;
   const DWORD shown = GetTickCount();
-  while (left < 0 && GetTickCount() - shown < 10000) {
-    ScreenShot band(title);
+  for (;;) {
+    POINT origin = {8, 10};
+    ClientToScreen(notice, &origin);
+    ScreenShot band(RECT{origin.x, origin.y, origin.x + 297, origin.y + 16});
+    left = right = -1;
     for (int x = 0; x < band.w; ++x)
       for (int y = 0; y < band.h; ++y) {
         COLORREF c = band.At(x, y);
@@ -179,9 +187,10 @@ TEST(ControllerTray, ViewAndPlayItemsAndRecordNowAfterTheNotReadyNotice) {
           right = x;
         }
       }
-    if (left < 0) Sleep(100);
+    if (left > 0 || GetTickCount() - shown > 30000) break;
+    Sleep(100);
   }
-  ASSERT_GE(left, 0);
+  ASSERT_GE(left, 0) << "waited 30 s for the notice's title";
   EXPECT_GT(left, 20);  // not set against the left edge
   EXPECT_NEAR((left + right) / 2.0, 297 / 2.0, 4.0);
   PostMessageA(notice, WM_CLOSE, 0, 0);
@@ -257,8 +266,7 @@ TEST(ControllerTray, StopPlayingEndsThePlayRunThatPlayNowBegan) {
   POINT stop;
   ASSERT_TRUE(OpenMenuAt(tray, "HALVORN_BMP_TRAYICON_STOP_BMP", &stop));
   EXPECT_FALSE(MenuShot().Find(PictureColour("HALVORN_BMP_TRAYICON_PLAY_BMP"), nullptr));
-  Click({stop.x + 40, stop.y + 2});
-  ASSERT_TRUE(WaitForMenu(false, 20000));
+  ASSERT_TRUE(ClickMenuAt({stop.x + 40, stop.y + 2})) << "the click on \"Stop Pla&ying\"";
   EXPECT_TRUE(WaitForWindow("Recorder", false, 60000));
   // The play run ended well (play all, state 4), and "&Play Now" is back.
   EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1225", 30000));
@@ -274,6 +282,22 @@ TEST(ControllerTray, StopPlayingEndsThePlayRunThatPlayNowBegan) {
 }  // namespace
 
 namespace {
+
+// A window captioned "Recorder" of this process: to the controller, a
+// Recorder that is running.
+struct StandInRecorder {
+  StandInRecorder() {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TrayTestRecorder";
+    RegisterClassA(&wc);
+    window = CreateWindowA("TrayTestRecorder", "Recorder", WS_POPUP, 0, 0, 1, 1, nullptr,
+                           nullptr, wc.hInstance, nullptr);
+  }
+  ~StandInRecorder() { DestroyWindow(window); }
+  HWND window;
+};
 
 // The field colour of one of the controller's tray icons, as its program
 // file holds it.
@@ -298,28 +322,28 @@ COLORREF IconField(const char* name) {
   return colour;
 }
 
-// The notification area as the screen shows it.
+// The notification area as the screen shows it, raised above the windows.
 ScreenShot TrayArea() {
   HWND area = FindWindowA(nullptr, "Wine System Tray");
-  RECT r = {0, 0, 1, 1};
+  RECT r = {0, 0, 0, 0};
   if (area) {
     SetWindowPos(area, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    Sleep(200);
     GetWindowRect(area, &r);
   }
   return ScreenShot(r);
 }
 
-// Waits until the notification area shows any of the colours.
-bool TrayShows(std::initializer_list<COLORREF> colours, DWORD ms) {
+// Waits until the notification area shows any of the colours: the shot
+// that shows them, or an empty one.
+ScreenShot TrayShowing(std::initializer_list<COLORREF> colours, DWORD ms) {
   const DWORD start = GetTickCount();
-  do {
+  for (;;) {
     ScreenShot area = TrayArea();
     for (COLORREF c : colours)
-      if (area.Find(c, nullptr)) return true;
+      if (area.Find(c, nullptr)) return area;
+    if (GetTickCount() - start > ms) return ScreenShot(RECT{0, 0, 0, 0});
     Sleep(200);
-  } while (GetTickCount() - start < ms);
-  return false;
+  }
 }
 
 TEST(ControllerTray, IconOfEachStateShowsInTheNotificationArea) {
@@ -349,42 +373,35 @@ TEST(ControllerTray, IconOfEachStateShowsInTheNotificationArea) {
                    failed = IconField(sched.failed);
     for (COLORREF c : {idle, endedWell, failed, frames[0]}) ASSERT_NE(c, CLR_INVALID);
     // Idle, ended well, failed, running (animated), idle again once the
-    // schedule check finds no Recorder.
-    EXPECT_TRUE(TrayShows({idle}, 30000));
+    // schedule check finds no Recorder; each takes the place of the one before.
+    EXPECT_FALSE(TrayShowing({idle}, 30000).pixels.empty()) << "waited 30 s for the idle icon";
     f.Post(1225);
-    EXPECT_TRUE(TrayShows({endedWell}, 30000));
-    EXPECT_FALSE(TrayArea().Find(idle, nullptr));
+    ScreenShot shot = TrayShowing({endedWell}, 30000);
+    EXPECT_FALSE(shot.pixels.empty()) << "waited 30 s for the icon of a run ended well";
+    EXPECT_FALSE(shot.Find(idle, nullptr));
     f.Post(1236);
-    EXPECT_TRUE(TrayShows({failed}, 30000));
-    EXPECT_FALSE(TrayArea().Find(endedWell, nullptr));
-    f.Post(1235);
-    EXPECT_TRUE(TrayShows({frames[0], frames[1], frames[2], frames[3], frames[4], frames[5],
-                           frames[6], frames[7]},
-                          30000));
-    EXPECT_FALSE(TrayArea().Find(failed, nullptr));
-    EXPECT_TRUE(TrayShows({idle}, 30000));
+    shot = TrayShowing({failed}, 30000);
+    EXPECT_FALSE(shot.pixels.empty()) << "waited 30 s for the icon of a failed run";
+    EXPECT_FALSE(shot.Find(endedWell, nullptr));
+    {
+      // Running as long as a Recorder is there for the schedule check.
+      StandInRecorder recorder;
+      ASSERT_NE(recorder.window, nullptr);
+      f.Post(1235);
+      shot = TrayShowing({frames[0], frames[1], frames[2], frames[3], frames[4], frames[5],
+                          frames[6], frames[7]},
+                         30000);
+      EXPECT_FALSE(shot.pixels.empty()) << "waited 30 s for the running animation";
+      EXPECT_FALSE(shot.Find(failed, nullptr));
+    }
+    EXPECT_FALSE(TrayShowing({idle}, 30000).pixels.empty())
+        << "waited 30 s for the idle icon after the schedule check";
   }
 }
 
 }  // namespace
 
 namespace {
-
-// A window captioned "Recorder" of this process: to the controller, a
-// Recorder that is running.
-struct StandInRecorder {
-  StandInRecorder() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "TrayTestRecorder";
-    RegisterClassA(&wc);
-    window = CreateWindowA("TrayTestRecorder", "Recorder", WS_POPUP, 0, 0, 1, 1, nullptr,
-                           nullptr, wc.hInstance, nullptr);
-  }
-  ~StandInRecorder() { DestroyWindow(window); }
-  HWND window;
-};
 
 TEST(ControllerTray, IgnoredStartLeavesItsItemForTheNextClick) {
   ControllerFolder f("trayignored", kNoRecorder);
@@ -398,14 +415,10 @@ TEST(ControllerTray, IgnoredStartLeavesItsItemForTheNextClick) {
     StandInRecorder recorder;
     ASSERT_NE(recorder.window, nullptr);
     ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_REC_BMP"));
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 30000) {
-      bool ignored = false;
-      for (const std::string& line : f.Lines("pellomar.log"))
-        ignored |= line.find("Start request ignored") != std::string::npos;
-      if (ignored) break;
-      Sleep(100);
-    }
+    // Ignored and traced before anything could go to the main program.
+    EXPECT_TRUE(f.WaitForTrace("Start request ignored", 30000))
+        << "waited 30 s for the trace of the ignored start";
+    ASSERT_TRUE(f.Handled()) << "the controller did not pass on a message within 60 s";
     EXPECT_LT(f.FindLine(kPeer, "MSG 1276"), 0);
   }
   // Once that Recorder is gone, the same item takes the next click.
@@ -425,8 +438,8 @@ TEST(ControllerTray, AboutShowsTheVersionAndHelpOpensTheHelpPage) {
   ASSERT_NE(tray, nullptr);
 
   ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_ABOUT_BMP"));
-  ASSERT_TRUE(WaitForWindow("Brindale Version Info", true, 30000));
-  HWND box = FindWindowA(nullptr, "Brindale Version Info");
+  HWND box = WaitForShown("Brindale Version Info", 30000);
+  ASSERT_NE(box, nullptr) << "waited 30 s for the version box";
   char text[256] = {};
   for (HWND c = FindWindowExA(box, nullptr, "Static", nullptr); c;
        c = FindWindowExA(box, c, "Static", nullptr)) {
@@ -434,10 +447,7 @@ TEST(ControllerTray, AboutShowsTheVersionAndHelpOpensTheHelpPage) {
     if (text[0]) break;
   }
   EXPECT_EQ(std::string(text).rfind("Brindale Media Manager, ", 0), 0u) << text;
-  HWND ok = FindWindowExA(box, nullptr, "Button", "OK");
-  ASSERT_NE(ok, nullptr);
-  SendMessageA(ok, BM_CLICK, 0, 0);
-  EXPECT_TRUE(WaitForWindow("Brindale Version Info", false, 30000));
+  ASSERT_TRUE(PressToClose(box, "OK"));
 
   ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_HELP_BMP"));
   const DWORD start = GetTickCount();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "Application.h"
 #include "IconList.h"
 #include "Streams.h"
@@ -101,6 +104,19 @@ TEST(IconList, ChangesAreNoticedOnceAnUpdateEnds) {
   EXPECT_EQ(list.GetCount(), 0);
 }
 
+// Waits until the animation has shown each of its first frames.
+bool FramesShown(const TTrayIcon& tray, int frames) {
+  std::vector<bool> seen(size_t(frames), false);
+  const DWORD start = GetTickCount();
+  while (std::find(seen.begin(), seen.end(), false) != seen.end()) {
+    if (GetTickCount() - start > 20000) return false;
+    const int frame = tray.Frame();
+    if (frame >= 0 && frame < frames) seen[size_t(frame)] = true;
+    Pump(2);
+  }
+  return true;
+}
+
 TEST(TrayIcon, TipAndAnimation) {
   Application->Initialize();
   TTrayIcon tray(nullptr);
@@ -134,15 +150,7 @@ TEST(TrayIcon, TipAndAnimation) {
   for (int i = tray.Icons()->GetCount(); i < 3; ++i) tray.Icons()->Add(&frames[i]);
   tray.EndIconsUpdate();
   ASSERT_TRUE(tray.Added());
-  {
-    bool seen[3] = {};
-    for (int i = 0; i < 200 && !(seen[0] && seen[1] && seen[2]); ++i) {
-      int frame = tray.Frame();
-      if (frame >= 0 && frame < 3) seen[frame] = true;
-      Pump(2);
-    }
-    EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
-  }
+  EXPECT_TRUE(FramesShown(tray, 3)) << "waited 20 s for the animation to show each frame";
   tray.SetAnimated(false);
   EXPECT_EQ(tray.Frame(), 0);
   tray.BeginIconsUpdate();
@@ -163,6 +171,15 @@ int ThreadsOfThisProcess() {
   return n;
 }
 
+bool ThreadsAtMost(int n) {
+  const DWORD start = GetTickCount();
+  while (ThreadsOfThisProcess() > n) {
+    if (GetTickCount() - start > 10000) return false;
+    Pump(20);
+  }
+  return true;
+}
+
 TEST(TrayIcon, EmptiedListEndsTheAnimationThreadBeforeANewOne) {
   Application->Initialize();
   TIcon frames[2];
@@ -170,6 +187,8 @@ TEST(TrayIcon, EmptiedListEndsTheAnimationThreadBeforeANewOne) {
   TTrayIcon tray(nullptr);
   tray.Icon()->Assign(&frames[0]);
   tray.SetInterval(20);
+  // Threads the system may start for the icon show no sign of being done:
+  // a moment for them before counting.
   Pump(100);
   const int before = ThreadsOfThisProcess();
   ASSERT_GT(before, 0);
@@ -179,18 +198,17 @@ TEST(TrayIcon, EmptiedListEndsTheAnimationThreadBeforeANewOne) {
     for (TIcon& frame : frames) tray.Icons()->Add(&frame);
     tray.SetAnimated(true);
     ASSERT_TRUE(tray.Animated());
-    Pump(60);
+    // The list is emptied while the thread steps.
+    ASSERT_TRUE(FramesShown(tray, 2)) << "waited 20 s for the animation to step";
     tray.Icons()->Clear();
     EXPECT_FALSE(tray.Animated());
-    Pump(60);
   }
   for (TIcon& frame : frames) tray.Icons()->Add(&frame);
   tray.SetAnimated(true);
-  Pump(200);
-  EXPECT_LE(ThreadsOfThisProcess(), before + 1);
+  // An ended thread may linger a moment in the list; one left running stays.
+  EXPECT_TRUE(ThreadsAtMost(before + 1)) << "more than one animation thread after 10 s";
   tray.SetAnimated(false);
-  Pump(200);
-  EXPECT_LE(ThreadsOfThisProcess(), before);
+  EXPECT_TRUE(ThreadsAtMost(before)) << "the animation thread still there after 10 s";
 }
 
 }  // namespace

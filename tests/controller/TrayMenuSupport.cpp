@@ -87,12 +87,35 @@ HWND TrayWindow() {
   return tray;
 }
 
-void Click(POINT p) {
+namespace {
+
+// Puts the cursor on that screen point and waits until it is there, over
+// the window (when one is given).
+bool PlaceCursor(POINT p, HWND over) {
   SetCursorPos(p.x, p.y);
-  Sleep(100);
-  mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
-  Sleep(50);
-  mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  const DWORD start = GetTickCount();
+  for (;;) {
+    POINT at = {-1, -1};
+    GetCursorPos(&at);
+    if (at.x == p.x && at.y == p.y && (!over || WindowFromPoint(p) == over)) return true;
+    if (GetTickCount() - start > 10000) return false;
+    Sleep(20);
+  }
+}
+
+}  // namespace
+
+bool ClickMenuAt(POINT p) {
+  HWND menu = VisibleMenu();
+  if (!menu || !PlaceCursor(p, menu)) return false;
+  // Both halves are queued together: the menu takes the press and acts on
+  // the release.
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof(INPUT));
+  return WaitForMenu(false, 20000);
 }
 
 void CloseMenu(HWND tray) {
@@ -102,24 +125,25 @@ void CloseMenu(HWND tray) {
 }
 
 bool OpenMenuAt(HWND tray, const char* picture, POINT* at) {
-  SetCursorPos(300, 200);
+  // The menu opens where the cursor is.
+  if (!PlaceCursor({300, 200}, nullptr)) return false;
   PostMessageA(tray, kTrayNotify, 0, WM_RBUTTONDOWN);
   PostMessageA(tray, kTrayNotify, 0, WM_RBUTTONUP);
   if (!WaitForMenu(true, 20000)) return false;
   const COLORREF colour = PictureColour(picture);
   const DWORD start = GetTickCount();
-  do {
+  while (!MenuShot().Find(colour, at)) {
+    if (GetTickCount() - start > 10000) {
+      CloseMenu(tray);
+      return false;
+    }
     Sleep(200);
-    if (MenuShot().Find(colour, at)) return true;
-  } while (GetTickCount() - start < 10000);
-  CloseMenu(tray);
-  return false;
+  }
+  return true;
 }
 
 bool ClickMenuItem(HWND tray, const char* picture) {
   POINT at;
-  if (!OpenMenuAt(tray, picture, &at)) return false;
-  Click({at.x + 40, at.y + 2});
-  return WaitForMenu(false, 20000);
+  return OpenMenuAt(tray, picture, &at) && ClickMenuAt({at.x + 40, at.y + 2});
 }
 

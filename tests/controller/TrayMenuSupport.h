@@ -27,12 +27,13 @@ bool WaitForMenu(bool shown, DWORD ms);
 ScreenShot MenuShot();
 // The controller's tray icon window, once it is there.
 HWND TrayWindow();
-// A left click at that screen point by real input.
-void Click(POINT p);
+// A left click by real input at that screen point of the open menu, once
+// the cursor is there; true when the menu has taken it and closed.
+bool ClickMenuAt(POINT p);
 // Closes an open tray menu by the Escape key.
 void CloseMenu(HWND tray);
 // Opens the tray menu by the right button on the icon and waits until it
-// shows the picture; where it shows, or false (the menu closed again).
+// shows the picture (10 s); where it shows, or false (the menu closed again).
 bool OpenMenuAt(HWND tray, const char* picture, POINT* at);
 // Opens the tray menu and clicks the item with that picture.
 bool ClickMenuItem(HWND tray, const char* picture);

@@ -43,8 +43,10 @@ bool AnswerOffer(DWORD controller, const char* button) {
     offer = FindProcessWindow(controller, "TfrmUpgradeAvailable", "  Brindale Update");
     if (!offer) Sleep(50);
   }
-  if (!offer) return false;
-  Sleep(200);
+  if (!offer) {
+    ADD_FAILURE() << "waited 30 s for the controller's upgrade offer";
+    return false;
+  }
   return PressToClose(offer, button);
 }
 

@@ -92,15 +92,19 @@ class UpdateCheckTest : public ::testing::Test {
     EXPECT_TRUE(check_->Busy());
     EXPECT_TRUE(FindOwnWindow("TfrmUserUpdate", "Brindale Update"));
   }
-  // The user's click on the progress window's button, again while the
-  // check goes on (a click can miss a window that is not active).
+  // The user's click on the progress window's button; the check ends.
   bool PressOk(HWND dialog) {
-    for (int attempt = 0; attempt < 10 && !Ended(); ++attempt) {
-      SetForegroundWindow(dialog);
-      ClickButton(dialog, "Ok");
-      PumpUntil([&] { return Ended(); }, 1000);
-    }
-    return Ended();
+    return BringToFront(dialog) && ClickButton(dialog, "Ok") &&
+           PumpUntil([&] { return Ended(); }, 30000);
+  }
+  // Handles what this thread has been posted and sent so far: whatever the
+  // check set going in its handlers has been taken up.
+  bool QueueHandled() {
+    if (PumpUntil([] { return HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_SENDMESSAGE)) == 0; },
+                  10000))
+      return true;
+    ADD_FAILURE() << "this thread's messages were not all handled within 10 s";
+    return false;
   }
   // What the service saw last, fetched with the same client.
   std::string LastServiceQuery() {
@@ -139,10 +143,13 @@ TEST_F(UpdateCheckTest, UserCheckUpToDate) {
     EXPECT_EQ(dialog->Gauge->Progress(), dialog->Gauge->MaxValue());
     // The full gauge shows blue from end to end.
     HWND gauge = dialog->Gauge->Handle();
+    const int right = dialog->Gauge->ClientWidth() - 2;
     UpdateWindow(gauge);
-    PumpFor(100);
-    EXPECT_EQ(GaugeColour(gauge, 1), RGB(0, 0, 255));
-    EXPECT_EQ(GaugeColour(gauge, dialog->Gauge->ClientWidth() - 2), RGB(0, 0, 255));
+    PumpUntil([&] {
+      return GaugeColour(gauge, 1) == RGB(0, 0, 255) && GaugeColour(gauge, right) == RGB(0, 0, 255);
+    }, 10000);
+    EXPECT_EQ(GaugeColour(gauge, 1), RGB(0, 0, 255)) << "waited 10 s for the gauge on the screen";
+    EXPECT_EQ(GaugeColour(gauge, right), RGB(0, 0, 255));
     EXPECT_TRUE(check_->Busy());
     EXPECT_FALSE(FindOwnWindow("TfrmUpgradeAvailable"));
     // The user's "Ok" ends the check.
@@ -184,7 +191,10 @@ TEST_F(UpdateCheckTest, UpgradeOfferedAndAcceptedStartsTheUpdater) {
     PressToClose(w, "Update");
   });
   UserCheck();
-  ASSERT_TRUE(PumpUntil([&] { return Ended() && PathExists("TezUpdate.ran"); }));
+  // The updater writes its command line into the file it makes.
+  ASSERT_TRUE(PumpUntil([&] {
+    return Ended() && ReadFileText("TezUpdate.ran").find("TezUpdate.exe") != std::string::npos;
+  })) << "waited 20 s for the check to end and the updater to tell its command line";
   EXPECT_TRUE(answer.Answered());
   // The reply came in two pieces; the offer shows all of it.
   EXPECT_EQ(shown,
@@ -221,7 +231,7 @@ TEST_F(UpdateCheckTest, UpgradeDeclinedOrNotPrepared) {
     // The automatic check offers the upgrade as well.
     Post(WM_TEZ_UPDATE_START);
     ASSERT_TRUE(PumpUntil([&] { return answer.Answered() && Ended(); }));
-    PumpFor(300);
+    ASSERT_TRUE(QueueHandled());
     EXPECT_TRUE(Ended());
     EXPECT_FALSE(PathExists("TezUpdate.ran"));
     EXPECT_EQ(settings_->ReadInteger("Update", "autoUpdateActive", -1), c.keepChecking ? 1 : 0);
@@ -291,6 +301,7 @@ TEST_F(UpdateCheckTest, CancelEndsTheCheckAndItsTimer) {
   EXPECT_TRUE(Traced("OnCancelCheckForUpdateMessage"));
   EXPECT_EQ(client_->state(), httpReady);
   // Past the time-out nothing more happens, and the user can check again.
+  // The time-out is a span of time: it is waited out.
   PumpFor(3500);
   EXPECT_TRUE(Ended());
   EXPECT_FALSE(Traced("Wrong Server Response"));
@@ -324,7 +335,7 @@ TEST_F(UpdateCheckTest, OfflineNotice) {
       EXPECT_TRUE(PressOk(dialog->Handle()));
     }
     ASSERT_TRUE(PumpUntil([&] { return Ended() && !FindOwnWindow("TfrmDisconnect"); }));
-    PumpFor(200);
+    ASSERT_TRUE(QueueHandled());
     EXPECT_FALSE(check_->UserUpdateDialog());
   }
 }

@@ -1,9 +1,12 @@
-// Helpers of the update tests (on top of the local server's helpers):
-// windows of a process, and a driver that answers the dialogs of the update check as a user does,
-// with clicks on their buttons, from a thread of its own.
+// Helpers of the update and controller tests (on top of the local server's
+// helpers): windows of a process, clicks on their buttons once they are
+// active, and a driver that answers the dialogs of the update check as a
+// user does, from a thread of its own.
 #pragma once
 
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
@@ -74,30 +77,62 @@ inline bool ClickButton(HWND window, const std::string& text) {
   return true;
 }
 
-// Clicks a button that closes its window, again while the window stays (a
-// click can miss a window that is not active while other programs run).
-inline bool PressToClose(HWND window, const std::string& text) {
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    SetForegroundWindow(window);
-    if (!ClickButton(window, text)) return !IsWindow(window) || !IsWindowVisible(window);
-    for (int i = 0; i < 20; ++i) {
-      if (!IsWindow(window) || !IsWindowVisible(window)) return true;
-      Sleep(50);
+// Makes the window the active one, as a user's first click on it would
+// (a button pressed in a window that is not active may lose the press to
+// the activation); false when it is not within 10 s.
+inline bool BringToFront(HWND window) {
+  const DWORD start = GetTickCount();
+  while (GetForegroundWindow() != window) {
+    if (!IsWindow(window) || GetTickCount() - start > 10000) {
+      ADD_FAILURE() << "waited 10 s for the window \"" << WindowText(window) << "\" to be active";
+      return false;
     }
+    SetForegroundWindow(window);
+    Sleep(50);
   }
-  return false;
+  return true;
 }
 
-// Clicks the check box until it shows the state wanted.
+// Clicks a button that closes its window, and waits until it has closed.
+inline bool PressToClose(HWND window, const std::string& text) {
+  const std::string caption = WindowText(window);
+  if (!BringToFront(window)) return false;
+  if (!ClickButton(window, text)) {
+    ADD_FAILURE() << "no button \"" << text << "\" in the window \"" << caption << "\"";
+    return false;
+  }
+  const DWORD start = GetTickCount();
+  while (IsWindow(window) && IsWindowVisible(window)) {
+    if (GetTickCount() - start > 30000) {
+      ADD_FAILURE() << "waited 30 s for \"" << caption << "\" to close on \"" << text << "\"";
+      return false;
+    }
+    Sleep(50);
+  }
+  return true;
+}
+
+// Clicks the check box when it does not show the state wanted, and waits
+// until it does.
 inline bool ClickCheckTo(HWND window, const std::string& text, bool checked) {
   HWND box = FindChild(window, "Button", text);
-  for (int attempt = 0; box && attempt < 10; ++attempt) {
-    if ((SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == checked) return true;
-    SetForegroundWindow(window);
-    PostMessageA(box, BM_CLICK, 0, 0);
-    Sleep(200);
+  if (!box) {
+    ADD_FAILURE() << "no check box \"" << text << "\"";
+    return false;
   }
-  return false;
+  auto shows = [&] { return (SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == checked; };
+  if (shows()) return true;
+  if (!BringToFront(window)) return false;
+  PostMessageA(box, BM_CLICK, 0, 0);
+  const DWORD start = GetTickCount();
+  while (!shows()) {
+    if (GetTickCount() - start > 30000) {
+      ADD_FAILURE() << "waited 30 s for the check box \"" << text << "\" to take the click";
+      return false;
+    }
+    Sleep(50);
+  }
+  return true;
 }
 
 // Waits on its own thread for a window and acts on it once.
@@ -107,7 +142,6 @@ class DialogAnswer {
       : thread_([this, cls, caption, act] {
           for (int i = 0; i < 600 && !stop_; ++i) {
             if (HWND w = FindOwnWindow(cls, caption)) {
-              Sleep(100);  // let it settle, as a user would
               act(w);
               answered_ = true;
               return;
