@@ -21,9 +21,9 @@ std::string Key(const std::string& file, const char* key) {
   return text.substr(at, text.find_first_of("\r\n", at) - at);
 }
 
-void ClickOn(HWND control) {
+bool ClickOn(HWND control) {
   RECT r = WindowRect(control);
-  ClickAt(control, 6, (r.bottom - r.top) / 2);
+  return ClickAt(control, 6, (r.bottom - r.top) / 2);
 }
 
 HWND WaitShown(const char* className, int ms = 20000) {
@@ -95,17 +95,17 @@ TEST(HalvornNotices, ShownAtStartAndSwitchedOffByTheirBox) {
       ExpectCentred(notice, c.viewState);
       HWND box = FindControlByName(notice, "chkDoNotShow");
       if (answer.tick) {
-        ClickOn(box);
+        ASSERT_TRUE(ClickOn(box));
         EXPECT_TRUE(PumpUntil(
             [&] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 10000));
       }
-      ClickOn(FindControlByName(notice, answer.button));
+      ASSERT_TRUE(ClickOn(FindControlByName(notice, answer.button)));
       EXPECT_TRUE(
           PumpUntil([&] { return !IsWindowVisible(notice) || !IsWindow(notice); }, 10000));
       if (std::string(answer.button) == "btnYes") {
         HWND cleanup = WaitShown("TfrmChannelCleanup");
         ASSERT_NE(cleanup, nullptr) << "Yes opens the cleanup dialog";
-        ClickOn(FindControlByName(cleanup, "btnCancel"));
+        ASSERT_TRUE(ClickOn(FindControlByName(cleanup, "btnCancel")));
         EXPECT_TRUE(
             PumpUntil([&] { return !IsWindowVisible(cleanup) || !IsWindow(cleanup); }, 10000));
       } else {

@@ -46,8 +46,7 @@ TEST(MainRunButtons, OneClickOnPlaySelectedItemPlaysTheSelectedRow) {
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems");
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
-  ClickAt(grid, GridCell(6, 2).x, GridCell(6, 2).y);
-  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 2); }, 3000));
+  ASSERT_TRUE(ClickRow(grid, 2));
 
   ASSERT_TRUE(Click("btnPlayItem"));
   EXPECT_TRUE(WaitUntil([] { return Peer::Has(kStartSession, 150); }, 5000));
@@ -137,7 +136,7 @@ TEST(MainRunButtons, AControllerNotRunningIsAskedForAndStartedFromTheProgramsFol
   }
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(text, "Brindale Control isn't running!\rWould you like to run it now?");
-  Click(FindWindowExA(box, nullptr, "Button", "&Yes"));
+  ASSERT_TRUE(Click(FindWindowExA(box, nullptr, "Button", "&Yes")));
   ASSERT_TRUE(WaitUntil([&] { return FileExists(in.Path("started.txt")); }, 10000));
   WaitUntil([&] { return !ReadText(in.Path("started.txt")).empty(); }, 3000);
   EXPECT_EQ(ReadText(in.Path("started.txt")), in.Path("Pellomar.exe"));
