@@ -283,7 +283,12 @@ TEST(MainItemsGrid, SplitterDraggedPastItsMinimumStopsThere) {
   ASSERT_TRUE(MouseTo(at.x, y, MOUSEEVENTF_LEFTUP));
   EXPECT_TRUE(WaitUntil([&] { return WindowRect(grid).bottom - gridTop == minimum; }, 10000))
       << WindowRect(grid).bottom - gridTop;
-  // The splitter and the preview follow the grid's new edge.
+  // The splitter and the preview follow the grid's new edge (placed one
+  // after the other: waited for, then each checked).
+  WaitUntil([&] {
+    return WindowRect(bar).top == WindowRect(grid).bottom &&
+           WindowRect(memo).top == WindowRect(bar).bottom;
+  }, 10000);
   EXPECT_EQ(WindowRect(bar).top, WindowRect(grid).bottom);
   EXPECT_EQ(WindowRect(memo).top, WindowRect(bar).bottom);
   EXPECT_EQ(WindowRect(grid).top, gridTop);
@@ -340,10 +345,11 @@ TEST(MainItemsGrid, DelAndCtrlDelWhileEditingDeleteAndTheDeletedListAsksFirst) {
                                            "numberEntries") == "1"; }, 5000));
   EXPECT_EQ(h.Key("data\\deleted\\deleted.inx", "1", "description"),
             shown == "First" ? "Second" : "First");
-  // Once: no second question follows.
-  std::string again;
-  WaitForMessageBox(again, 1000);
-  EXPECT_EQ(again, "");
+  // Once: no second question follows. It would come from the same key,
+  // shown before the program takes another message.
+  ASSERT_TRUE(ThreadCaughtUp(grid));
+  HWND again = FindWindowA("#32770", "Brindale");
+  EXPECT_FALSE(again && IsWindowVisible(again));
   EXPECT_EQ(h.Key("data\\news\\news.inx", "Entry List", "numberEntries"), "1");
 }
 

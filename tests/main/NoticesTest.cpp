@@ -109,15 +109,18 @@ TEST(HalvornNotices, ShownAtStartAndSwitchedOffByTheirBox) {
         EXPECT_TRUE(
             PumpUntil([&] { return !IsWindowVisible(cleanup) || !IsWindow(cleanup); }, 10000));
       } else {
-        // Hiding a window may hold the program up to 2 s on this display.
-        PumpUntil([] { return false; }, 3000);
+        // The cleanup would be opened as soon as the box has gone: once the
+        // program takes a message again, it would be shown.
+        ASSERT_TRUE(ThreadCaughtUp(FindWindowA("TForm1", nullptr)));
         HWND cleanup = FindWindowA("TfrmChannelCleanup", nullptr);
         EXPECT_FALSE(cleanup && IsWindowVisible(cleanup)) << "No cleans nothing";
       }
     }
     HWND main = WaitForMainWindow();
     ASSERT_NE(main, nullptr);
-    PumpUntil([] { return false; }, 3000);
+    // A further notice would follow the last at once: once the program
+    // takes a message again, it would be shown.
+    ASSERT_TRUE(ThreadCaughtUp(main));
     HWND extra = FindWindowA("TfrmNoSpaceMessage", nullptr);
     EXPECT_FALSE(extra && IsWindowVisible(extra)) << "no further notice";
     auto keysAsAnswered = [&] {

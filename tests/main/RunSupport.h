@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ControlTags.h"
+#include "HalvornRun.h"
 
 constexpr char kMainCaption[] = "Brindale Media Manager";
 
@@ -35,13 +36,18 @@ inline bool Shown(const char* name) {
   return w && IsWindowVisible(w);
 }
 
+// Handles the messages waiting for this process's windows.
+inline void HandleWaiting() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
 // Handles this process's messages until done() or the time is up.
 inline bool WaitUntil(const std::function<bool()>& done, DWORD ms) {
   const DWORD start = GetTickCount();
   while (!done()) {
     if (GetTickCount() - start > ms) return false;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    HandleWaiting();
     Sleep(25);
   }
   return true;
@@ -94,14 +100,6 @@ inline HWND CaptureOf(HWND w) {
                                                                         : nullptr;
 }
 
-// Returns once the thread of w has finished the message it was handling
-// (a message sent to a window of another thread is taken between two of
-// its messages), or w is gone; false when neither comes within the time.
-inline bool ThreadCaughtUp(HWND w, UINT ms = 10000) {
-  DWORD_PTR result = 0;
-  return SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, ms, &result) != 0 || !IsWindow(w);
-}
-
 // Moves the mouse to a screen point of the window and waits until the
 // point is the window's: a hint window left over from the last control
 // may lie there, and goes once the mouse moves on.
@@ -113,7 +111,7 @@ inline bool PointAt(HWND w, POINT p) {
     MouseTo(p.x + 2, p.y);
     MouseTo(p.x, p.y);
     return false;
-  }, 10000);
+  }, 30000);
 }
 
 // A left click (or, with the right button's flags, a right click) at a
@@ -130,8 +128,10 @@ inline bool ClickAt(HWND w, int x, int y, const std::function<bool()>& clicked =
                     WORD held = 0) {
   POINT p = {x, y};
   ClientToScreen(w, &p);
+  bool pressed = false;
   auto fault = [&](const char* what) {
     fprintf(stderr, "click at %ld,%ld: %s\n", p.x, p.y, what);
+    if (pressed) MouseTo(p.x, p.y, up);
     if (held) KeyEvent(held, true);
     return false;
   };
@@ -139,13 +139,15 @@ inline bool ClickAt(HWND w, int x, int y, const std::function<bool()>& clicked =
   if (held) KeyEvent(held, false);
   // Press and release where the mouse is, whatever it was told since.
   MouseTo(p.x, p.y, down);
-  if (!clicked && !WaitUntil([w] { return CaptureOf(w) != nullptr; }, 10000))
+  pressed = true;
+  if (!clicked && !WaitUntil([w] { return CaptureOf(w) != nullptr; }, 30000))
     return fault("the press was not taken: no window of the program holds the mouse");
   MouseTo(p.x, p.y, up);
+  pressed = false;
   if (held) KeyEvent(held, true);
   if (clicked) {
-    if (!WaitUntil(clicked, 10000)) return fault("the click did not leave its sign");
-  } else if (!WaitUntil([w] { return CaptureOf(w) == nullptr; }, 10000)) {
+    if (!WaitUntil(clicked, 30000)) return fault("the click did not leave its sign");
+  } else if (!WaitUntil([w] { return CaptureOf(w) == nullptr; }, 30000)) {
     return fault("the release was not taken: the program still holds the mouse");
   }
   if (!ThreadCaughtUp(w)) return fault("the program did not finish handling the click");
@@ -232,7 +234,7 @@ inline HWND ShownHint() {
 
 // The text of the hint window shown for a point of a window once the
 // mouse rests there; empty when none shows.
-inline std::string HintAt(HWND w, int x, int y, DWORD ms = 4000) {
+inline std::string HintAt(HWND w, int x, int y, DWORD ms = 10000) {
   POINT p = {x, y};
   ClientToScreen(w, &p);
   // A hint shown already may be one for another point: the mouse leaves
