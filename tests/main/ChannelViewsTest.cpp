@@ -135,6 +135,8 @@ TEST(MainChannelViews, SaveRequestWhileTheOptionsAreShownIsAnsweredAndTheFilesRe
     WritePrivateProfileStringA("2", "description", "Recorded", news.c_str());
     WritePrivateProfileStringA("Entry List", "numberEntries", "4", news.c_str());
     WritePrivateProfileStringA("4", "description", "Fourth", news.c_str());
+    // Nothing is asked of the program here, so no sign of it can be waited
+    // for: a while is given in which a write of its own would show.
     WaitUntil([] { return false; }, 600);
     EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "description"), "Recorded");
     // Back in the channels view the list is read from the files again.

@@ -245,6 +245,8 @@ TEST_F(Connection, ShortEarlyAndCancelledDisconnectionRecords) {
   EXPECT_FALSE(test.Running());
   EXPECT_EQ(last, "Test Cancelled");
   EXPECT_EQ(finished, "");
+  // A late message could only come from the fetch's own thread, which
+  // gives no sign of having let go: a while is given for one to show.
   PumpUntil([] { return false; }, 500);
   EXPECT_TRUE(messages_.empty());
 }

@@ -293,6 +293,14 @@ inline bool TabRect(HWND tabs, int index, RECT& rect) {
   return ok;
 }
 
+// Returns once the thread of w has finished the message it was handling
+// (a message sent to a window of another thread is taken between two of
+// its messages), or w is gone; false when neither comes within the time.
+inline bool ThreadCaughtUp(HWND w, UINT ms = 10000) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, ms, &result) != 0 || !IsWindow(w);
+}
+
 // Shows the options page of that index as the user does: a click on its
 // tab. False when the page shown is not that one afterwards.
 inline bool SelectOptionsPage(HWND main, int index) {
@@ -300,8 +308,13 @@ inline bool SelectOptionsPage(HWND main, int index) {
   RECT r = {};
   if (!tabs || !TabRect(tabs, index, r)) return false;
   ClickControlAt(tabs, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  PumpUntil([&] { return SendMessageA(tabs, TCM_GETCURSEL, 0, 0) == index; }, 10000);
-  PumpUntil([] { return false; }, 200);
+  // The press changes the page, or the page shown refuses and a box says
+  // why; then the press's handler has finished.
+  PumpUntil([&] {
+    HWND box = FindWindowA("#32770", nullptr);
+    return SendMessageA(tabs, TCM_GETCURSEL, 0, 0) == index || (box && IsWindowVisible(box));
+  }, 10000);
+  ThreadCaughtUp(tabs);
   return SendMessageA(tabs, TCM_GETCURSEL, 0, 0) == index;
 }
 
@@ -342,3 +355,13 @@ class ControlPeer {
   }
   HWND window_;
 };
+
+// The main window once the program has started: it tells the controller
+// (a ControlPeer of the test) and then finishes its start before it takes
+// the next message.
+inline HWND WaitForStartedMainWindow(int ms = 30000) {
+  HWND w = WaitForMainWindow(ms);
+  if (!w || !PumpUntil([] { return ControlPeer::Got(0x4E0); }, ms) || !ThreadCaughtUp(w))
+    return nullptr;
+  return w;
+}

@@ -28,9 +28,17 @@ bool IsMenuShown() {
   return menu && IsWindowVisible(menu);
 }
 
-std::vector<COLORREF> MenuPixels() {
-  PumpUntil([] { return false; }, 400);
-  return ScreenPixels(WindowRect(FindWindowA("#32768", nullptr)));
+// The menu's pixels once it shows each of the pictures given (it draws
+// all its items at once).
+std::vector<COLORREF> MenuPixels(std::initializer_list<COLORREF> shown) {
+  std::vector<COLORREF> pixels;
+  PumpUntil([&] {
+    pixels = ScreenPixels(WindowRect(FindWindowA("#32768", nullptr)));
+    for (COLORREF c : shown)
+      if (!Shows(pixels, c)) return false;
+    return true;
+  }, 10000);
+  return pixels;
 }
 
 void PressEscape() {
@@ -191,7 +199,8 @@ TEST(HalvornStart, AMissingButtonPictureOfTheMainLibraryIsReported) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(text, "Resource HALVORN_BMP_HELP2HI_BMP not found");
   PostMessageA(box, WM_COMMAND, IDOK, 0);
-  PumpUntil([] { return false; }, 300);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
+  ASSERT_TRUE(ThreadCaughtUp(main));
   EXPECT_EQ(CloseHalvorn(main, p.process), 0u);
 }
 
@@ -208,7 +217,7 @@ TEST(HalvornBasketMenu, AutomaticRecordingOffShowsTheScheduleOffPicture) {
   PostMessageA(picture, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
   PostMessageA(picture, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
   ASSERT_TRUE(PumpUntil(IsMenuShown, 3000));
-  std::vector<COLORREF> menu = MenuPixels();
+  std::vector<COLORREF> menu = MenuPixels({MenuIcon("SCHEDOFF")});
   EXPECT_TRUE(Shows(menu, MenuIcon("SCHEDOFF")));
   EXPECT_FALSE(Shows(menu, MenuIcon("SCHEDON")));
   PressEscape();
@@ -328,8 +337,10 @@ class HalvornViews : public ::testing::Test {
           d == door ? "HALVORN_BMP_BASKET_L_BMP" : "HALVORN_BMP_BASKET_R_BMP";
       for (POINT at : {POINT{8, 20}, POINT{1, 1}, POINT{20, 21}}) {
         POINT s = ScreenPoint(d, at.x, at.y);
-        EXPECT_EQ(ScreenPixel(s.x, s.y), PictureColour("HalvornBasket.dll", picture, at.x, at.y))
-            << name << " at " << at.x << "," << at.y;
+        COLORREF wanted = PictureColour("HalvornBasket.dll", picture, at.x, at.y);
+        // On a loaded machine the door may still be painting.
+        PumpUntil([&] { return ScreenPixel(s.x, s.y) == wanted; }, 5000);
+        EXPECT_EQ(ScreenPixel(s.x, s.y), wanted) << name << " at " << at.x << "," << at.y;
       }
     }
   }
@@ -344,7 +355,6 @@ TEST_F(HalvornViews, BasketIsBorderlessOnTopAndShowsItsPictures) {
   EXPECT_FALSE(GetWindowLongA(main_, GWL_STYLE) & WS_CAPTION);
   EXPECT_TRUE(PumpUntil([&] { return (GetWindowLongA(main_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }));
   EXPECT_TRUE(PumpUntil([] { return ControlPeer::Got(kMainStarted); }));
-  PumpUntil([] { return false; }, 300);
   ExpectBasketShown();
 }
 
@@ -355,7 +365,6 @@ TEST_F(HalvornViews, FullWindowShowsItsTilesAndButtons) {
   // Above the windows of tests running beside this one.
   SetWindowPos(main_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SetForegroundWindow(main_);
-  PumpUntil([] { return false; }, 500);
   ExpectPicture("pnlMenu", "Halvorn.dll", "HALVORN_BMP_STRIP_BMP", {{2, 2}, {400, 60}}, 0, 16,
                 48);
   // Panels with the default raised bevel tile from 2 pixels in.
@@ -426,9 +435,11 @@ TEST_F(HalvornViews, ViewChangesByMessageSaveTheViewLeft) {
   PostMessageA(main_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   ASSERT_TRUE(WaitForRect(main_, 300, 200, 87, 81)) << RectText(main_);
   EXPECT_FALSE(IsIconic(main_));
-  // Minimising the basket changes nothing.
-  PostMessageA(main_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  PumpUntil([] { return false; }, 500);
+  // Minimising the basket changes nothing (sent: handled when it returns).
+  DWORD_PTR result = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main_, WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_NORMAL, 10000,
+                                  &result));
+  ASSERT_TRUE(ThreadCaughtUp(main_));
   EXPECT_TRUE(WaitForRect(main_, 300, 200, 87, 81));
   EXPECT_FALSE(IsIconic(main_));
   ExpectBasketShown();
@@ -438,14 +449,20 @@ TEST_F(HalvornViews, BasketDragsByMouseAndClickOpensItsMenu) {
   HWND picture = Control("pnlBackgroundImg");
   ASSERT_NE(picture, nullptr);
   // A move under 20 pixels leaves the basket; a longer one drags it.
-  PostMessageA(picture, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
-  PostMessageA(picture, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(25, 22));
-  PumpUntil([] { return false; }, 300);
-  EXPECT_TRUE(WaitForRect(main_, 300, 200, 87, 81, 100));
+  // (Sent, so that each is handled when it returns.)
+  auto send = [](HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(w, msg, wp, lp, SMTO_NORMAL, 10000, &result) != 0;
+  };
+  ASSERT_TRUE(send(picture, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10)));
+  ASSERT_TRUE(send(picture, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(25, 22)));
+  EXPECT_TRUE(WaitForRect(main_, 300, 200, 87, 81, 0));
   PostMessageA(picture, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 35));
   ASSERT_TRUE(WaitForRect(main_, 330, 225, 87, 81));
   PostMessageA(picture, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
-  PumpUntil([] { return false; }, 600);
+  // A click's menu comes from a timer of the program (300 ms) that gives
+  // no other sign: more than that is given for a menu to show.
+  PumpUntil([] { return false; }, 1000);
   EXPECT_FALSE(IsMenuShown());  // a drag is no click
 
   // The border drags at once, without a threshold.
@@ -461,7 +478,9 @@ TEST_F(HalvornViews, BasketDragsByMouseAndClickOpensItsMenu) {
   EXPECT_TRUE(PumpUntil(IsMenuShown, 3000));
   // Each item shows the picture its tag names; automatic recording is on;
   // the stop items show only while a run works.
-  std::vector<COLORREF> menu = MenuPixels();
+  std::vector<COLORREF> menu =
+      MenuPixels({MenuIcon("CLOSE"), MenuIcon("MAX"), MenuIcon("PLAY"), MenuIcon("REC"),
+                  MenuIcon("BASKETPASTE"), MenuIcon("SCHEDON")});
   for (const char* shown : {"CLOSE", "MAX", "PLAY", "REC", "BASKETPASTE", "SCHEDON"})
     EXPECT_TRUE(Shows(menu, MenuIcon(shown))) << shown;
   for (const char* hidden : {"SCHEDOFF", "HELP", "ABOUT", "STOP"})
@@ -479,15 +498,19 @@ TEST_F(HalvornViews, ShutdownSavesTheViewAndTheChannels) {
   PostMessageA(main_, kChangeView, 0, 1);
   ASSERT_TRUE(WaitForRect(main_, 120, 100, 560, 420 + CaptionHeightExtra()));
   // Music moved before News: only the shutdown writes the new order.
+  // (Sent, so that each click is handled when it returns, once the
+  // switched view shows the button.)
   auto click = [this](const char* name) {
-    HWND b = Control(name);
-    ASSERT_NE(b, nullptr) << name;
-    PostMessageA(b, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    PostMessageA(b, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    HWND b = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (b = Control(name)) && IsWindowVisible(b); }, 30000))
+        << name;
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(b, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5), SMTO_NORMAL,
+                                    10000, &result));
+    ASSERT_TRUE(SendMessageTimeoutA(b, WM_LBUTTONUP, 0, MAKELPARAM(5, 5), SMTO_NORMAL, 10000,
+                                    &result));
   };
-  PumpUntil([] { return false; }, 500);  // past the busy time of the switch
   click("chanBut2");
-  PumpUntil([] { return false; }, 300);
   click("speedMoveChanUp");
   EXPECT_TRUE(PumpUntil([this] {
     char text[16] = {};
@@ -544,7 +567,9 @@ TEST_F(HalvornViews, ExitClosesTheHelpWindow) {
   HelpViewer help;
   ASSERT_NE(help.window, nullptr);
   WriteText(in_.Path("tezhelp.hlp"), "help");
-  PumpUntil([] { return false; }, 300);
+  // Nothing has asked for help: what the program sent so far has come.
+  ASSERT_TRUE(ThreadCaughtUp(main_));
+  Application->ProcessMessages();
   EXPECT_TRUE(HelpViewer::Commands().empty());
   EXPECT_EQ(CloseHalvorn(main_, process_), 0u);
   ASSERT_EQ(HelpViewer::Commands().size(), 1u);

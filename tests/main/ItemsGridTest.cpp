@@ -7,17 +7,6 @@
 
 namespace {
 
-void Press(WORD vk) {
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_KEYBOARD;
-  in[0].ki.wVk = in[1].ki.wVk = vk;
-  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(1, &in[0], sizeof(INPUT));
-  Sleep(40);
-  SendInput(1, &in[1], sizeof(INPUT));
-  Sleep(150);
-}
-
 // The text of an edit control of another process.
 std::string EditText(HWND edit) {
   std::string text(static_cast<size_t>(SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0)) + 1, '\0');
@@ -34,23 +23,23 @@ TEST(MainItemsGrid, ArrowKeysSelectTheRowTheCommandsThenActOn) {
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems");
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
-  ClickAt(grid, GridCell(6, 1).x, GridCell(6, 1).y);
-  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 1); }, 3000));
+  ASSERT_TRUE(ClickRow(grid, 1));
 
-  Press(VK_DOWN);
+  KeyStroke(VK_DOWN);
   EXPECT_TRUE(WaitUntil([&] { return RowSelected(grid, 2) && !RowSelected(grid, 1); }, 3000));
-  Press(VK_DOWN);
-  Press(VK_UP);
+  KeyStroke(VK_DOWN);
+  EXPECT_TRUE(WaitUntil([&] { return RowSelected(grid, 3) && !RowSelected(grid, 2); }, 3000));
+  KeyStroke(VK_UP);
   EXPECT_TRUE(WaitUntil([&] { return RowSelected(grid, 2) && !RowSelected(grid, 3); }, 3000));
   // Hold marks the row moved to, and Del deletes that same row.
   ASSERT_TRUE(Click("btnHold"));
   EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "2", "itemStatus") == "3"; },
                         5000));
   EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "itemStatus"), "1");
-  ClickAt(grid, GridCell(6, 1).x, GridCell(6, 1).y);
-  Press(VK_DOWN);
+  ASSERT_TRUE(ClickRow(grid, 1));
+  KeyStroke(VK_DOWN);
   ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 2) && !RowSelected(grid, 1); }, 3000));
-  Press(VK_DELETE);
+  KeyStroke(VK_DELETE);
   EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "Entry List",
                                            "numberEntries") == "2"; }, 5000));
   EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "description"), "First");
@@ -60,34 +49,53 @@ TEST(MainItemsGrid, ArrowKeysSelectTheRowTheCommandsThenActOn) {
 
 namespace {
 
-void RightClickAt(HWND w, int x, int y) {
-  ClickAt(w, x, y, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-}
-
-// Letters typed on the keyboard (lower case).
-void Type(const char* letters) {
-  for (const char* c = letters; *c; ++c) Press(static_cast<WORD>(toupper(*c)));
-}
-
 bool MenuShown() {
   HWND menu = FindWindowA("#32768", nullptr);
   return menu && IsWindowVisible(menu);
 }
 
-// Opens the editor of row's description from the grid's popup menu.
-bool OpenEditor(HWND grid, int row) {
-  RightClickAt(grid, GridCell(6, row).x, GridCell(6, row).y);
-  if (!WaitUntil(MenuShown, 3000)) return false;
-  Press('C');  // Edit Des&cription
-  return WaitUntil([grid] {
+// A right click on the name of a row, taken once the popup menu shows.
+bool RightClickRow(HWND grid, int row) {
+  return ClickAt(grid, GridCell(6, row).x, GridCell(6, row).y, MenuShown,
+                 MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+}
+
+// Letters typed into an editor (lower case), each waited for in its text
+// (the editor's text is wholly selected when it opens: typing replaces it).
+bool Type(HWND edit, const std::string& letters) {
+  for (size_t n = 1; n <= letters.size(); ++n) {
+    KeyStroke(static_cast<WORD>(toupper(letters[n - 1])));
+    if (!WaitUntil([&] { return EditText(edit) == letters.substr(0, n); }, 5000)) return false;
+  }
+  return true;
+}
+
+// Opens the editor of row's description from the grid's popup menu; the
+// editor once it has the focus.
+HWND OpenEditor(HWND grid, int row) {
+  if (!RightClickRow(grid, row)) return nullptr;
+  KeyStroke('C');  // Edit Des&cription
+  HWND edit = nullptr;
+  WaitUntil([&] {
     GUITHREADINFO info = {};
     info.cbSize = sizeof info;
     if (!GetGUIThreadInfo(GetWindowThreadProcessId(grid, nullptr), &info) || !info.hwndFocus)
       return false;
     char cls[16] = {};
     GetClassNameA(info.hwndFocus, cls, sizeof cls);
-    return IsChild(grid, info.hwndFocus) && lstrcmpiA(cls, "Edit") == 0;
-  }, 3000);
+    if (IsChild(grid, info.hwndFocus) && lstrcmpiA(cls, "Edit") == 0) edit = info.hwndFocus;
+    return edit != nullptr;
+  }, 5000);
+  return edit;
+}
+
+// Whether the editor is closed and the grid has the keys again.
+bool EditorClosed(HWND grid, HWND edit) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  return !IsWindowVisible(edit) &&
+         GetGUIThreadInfo(GetWindowThreadProcessId(grid, nullptr), &info) &&
+         info.hwndFocus == grid;
 }
 
 }  // namespace
@@ -101,31 +109,39 @@ TEST(MainItemsGrid, DescriptionEditedFromThePopupMenu) {
   const char* file = "data\\news\\news.inx";
 
   // A new text is stored as the item's description.
-  ASSERT_TRUE(OpenEditor(grid, 2));
-  Type("fresh");
-  Press(VK_RETURN);
+  HWND edit = OpenEditor(grid, 2);
+  ASSERT_TRUE(edit) << "the description editor did not open";
+  ASSERT_TRUE(Type(edit, "fresh")) << EditText(edit);
+  KeyStroke(VK_RETURN);
   EXPECT_TRUE(WaitUntil([&] { return h.Key(file, "2", "description") == "fresh"; }, 5000));
   EXPECT_EQ(HintAt(grid, GridCell(6, 2).x, GridCell(6, 2).y), "fresh");
 
   // Del in the editor cuts text, not the item; an emptied text changes
   // nothing and the name shows again.
-  ASSERT_TRUE(OpenEditor(grid, 2));
-  Press(VK_DELETE);  // the whole text is selected when the editor opens
-  Press(VK_RETURN);
-  Sleep(500);
+  ASSERT_TRUE((edit = OpenEditor(grid, 2))) << "the description editor did not open";
+  KeyStroke(VK_DELETE);  // the whole text is selected when the editor opens
+  ASSERT_TRUE(WaitUntil([&] { return EditText(edit).empty(); }, 5000)) << EditText(edit);
+  KeyStroke(VK_RETURN);
+  ASSERT_TRUE(WaitUntil([&] { return EditorClosed(grid, edit); }, 5000));
+  // The end of the edit is handled before the next key: once Up has moved
+  // the selection, it would have changed the file.
+  KeyStroke(VK_UP);
+  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 1) && !RowSelected(grid, 2); }, 5000));
   EXPECT_EQ(h.Key(file, "Entry List", "numberEntries"), "3");
   EXPECT_EQ(h.Key(file, "2", "description"), "fresh");
   EXPECT_EQ(HintAt(grid, GridCell(6, 2).x, GridCell(6, 2).y), "fresh");
 
   // Escape drops what was typed.
-  ASSERT_TRUE(OpenEditor(grid, 3));
-  Type("nope");
-  Press(VK_ESCAPE);
-  Sleep(500);
+  ASSERT_TRUE((edit = OpenEditor(grid, 3))) << "the description editor did not open";
+  ASSERT_TRUE(Type(edit, "nope")) << EditText(edit);
+  KeyStroke(VK_ESCAPE);
+  ASSERT_TRUE(WaitUntil([&] { return EditorClosed(grid, edit); }, 5000));
+  KeyStroke(VK_UP);
+  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 2) && !RowSelected(grid, 3); }, 5000));
   EXPECT_EQ(h.Key(file, "3", "description"), "Third");
   // After the editor, Del deletes the selected item again.
-  ClickAt(grid, GridCell(6, 3).x, GridCell(6, 3).y);
-  Press(VK_DELETE);
+  ASSERT_TRUE(ClickRow(grid, 3));
+  KeyStroke(VK_DELETE);
   EXPECT_TRUE(WaitUntil([&] { return h.Key(file, "Entry List", "numberEntries") == "2"; }, 5000));
   EXPECT_EQ(h.Key("data\\deleted\\deleted.inx", "1", "description"), "Third");
 }
@@ -141,29 +157,24 @@ TEST(MainItemsGrid, PreviewShowsTheFilteredTextAndScrolls) {
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems"), memo = Control("memoPreview");
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
-  ClickAt(grid, GridCell(6, 3).x, GridCell(6, 3).y);
-  ASSERT_TRUE(WaitUntil([&] { return EditText(memo).rfind("Line 1 said here\r\n", 0) == 0; }, 5000))
+  ASSERT_TRUE(ClickAt(grid, GridCell(6, 3).x, GridCell(6, 3).y,
+                      [&] { return EditText(memo).rfind("Line 1 said here\r\n", 0) == 0; }))
       << EditText(memo);
   EXPECT_NE(EditText(memo).find("Line 60 said here"), std::string::npos);
   EXPECT_EQ(EditText(memo).find(" :"), std::string::npos);
   // Sixty lines do not fit: the wheel scrolls them.
   EXPECT_EQ(SendMessageA(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
-  RECT r = {};
-  GetClientRect(memo, &r);
-  POINT at = {r.right / 2, r.bottom / 2};
-  ClientToScreen(memo, &at);
-  SetCursorPos(at.x, at.y);
+  ASSERT_TRUE(ClickAt(memo, 5, 5));
   INPUT wheel = {};
   wheel.type = INPUT_MOUSE;
   wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
   wheel.mi.mouseData = static_cast<DWORD>(-3 * WHEEL_DELTA);
-  ClickAt(memo, at.x - r.right / 2 + 5, 5);
   SendInput(1, &wheel, sizeof wheel);
   EXPECT_TRUE(WaitUntil([&] { return SendMessageA(memo, EM_GETFIRSTVISIBLELINE, 0, 0) > 0; },
-                        3000));
+                        5000));
   // Another item without a preview empties it.
-  ClickAt(grid, GridCell(6, 1).x, GridCell(6, 1).y);
-  EXPECT_TRUE(WaitUntil([&] { return EditText(memo).empty(); }, 3000));
+  EXPECT_TRUE(ClickAt(grid, GridCell(6, 1).x, GridCell(6, 1).y,
+                      [&] { return EditText(memo).empty(); }));
 }
 
 namespace {
@@ -193,16 +204,22 @@ TEST(MainItemsGrid, ScrollBarsShowOnlyWhenTheItemsDoNotFit) {
     ASSERT_TRUE(h.Ready());
     HWND grid = Control("gridItems");
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
-    WaitUntil([] { return false; }, 300);
-    LONG style = GetWindowLongA(grid, GWL_STYLE);
-    EXPECT_FALSE(style & WS_HSCROLL) << "the columns fit the grid";
-    EXPECT_EQ((style & WS_VSCROLL) != 0, c.vertical);
     // The name column ends at the grid's right edge, beside the bar when
-    // there is one.
-    RECT client = {};
-    GetClientRect(grid, &client);
+    // there is one: waited for as laid out and painted, then each part.
+    auto style = [grid] { return GetWindowLongA(grid, GWL_STYLE); };
+    auto rightEdge = [grid] {
+      RECT client = {};
+      GetClientRect(grid, &client);
+      return PixelAt(grid, client.right - 2, GridCell(6, 1).y - 8);
+    };
+    WaitUntil([&] {
+      return !(style() & WS_HSCROLL) && ((style() & WS_VSCROLL) != 0) == c.vertical &&
+             RowSelected(grid, 1) && rightEdge() == RGB(0, 128, 128);
+    }, 10000);
+    EXPECT_FALSE(style() & WS_HSCROLL) << "the columns fit the grid";
+    EXPECT_EQ((style() & WS_VSCROLL) != 0, c.vertical);
     EXPECT_TRUE(RowSelected(grid, 1));
-    EXPECT_EQ(PixelAt(grid, client.right - 2, GridCell(6, 1).y - 8), RGB(0, 128, 128));
+    EXPECT_EQ(rightEdge(), RGB(0, 128, 128));
   }
 }
 
@@ -266,7 +283,12 @@ TEST(MainItemsGrid, SplitterDraggedPastItsMinimumStopsThere) {
   ASSERT_TRUE(MouseTo(at.x, y, MOUSEEVENTF_LEFTUP));
   EXPECT_TRUE(WaitUntil([&] { return WindowRect(grid).bottom - gridTop == minimum; }, 10000))
       << WindowRect(grid).bottom - gridTop;
-  // The splitter and the preview follow the grid's new edge.
+  // The splitter and the preview follow the grid's new edge (placed one
+  // after the other: waited for, then each checked).
+  WaitUntil([&] {
+    return WindowRect(bar).top == WindowRect(grid).bottom &&
+           WindowRect(memo).top == WindowRect(bar).bottom;
+  }, 10000);
   EXPECT_EQ(WindowRect(bar).top, WindowRect(grid).bottom);
   EXPECT_EQ(WindowRect(memo).top, WindowRect(bar).bottom);
   EXPECT_EQ(WindowRect(grid).top, gridTop);
@@ -281,8 +303,7 @@ bool AnswerBox(const char* button, std::string& text) {
   if (!box) return false;
   HWND b = FindWindowExA(box, nullptr, "Button", button);
   if (!b) return false;
-  Click(b);
-  return WaitUntil([box] { return !IsWindow(box) || !IsWindowVisible(box); }, 5000);
+  return Click(b) && WaitUntil([box] { return !IsWindow(box) || !IsWindowVisible(box); }, 5000);
 }
 
 }  // namespace
@@ -294,21 +315,15 @@ TEST(MainItemsGrid, DelAndCtrlDelWhileEditingDeleteAndTheDeletedListAsksFirst) {
   HWND grid = Control("gridItems");
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
   // Del in a channel moves the item to the Deleted list.
-  ClickAt(grid, GridCell(6, 2).x, GridCell(6, 2).y);
-  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 2); }, 3000));
-  Press(VK_DELETE);
+  ASSERT_TRUE(ClickRow(grid, 2));
+  KeyStroke(VK_DELETE);
   ASSERT_TRUE(WaitUntil([&] { return h.Key("data\\deleted\\deleted.inx", "Entry List",
                                            "numberEntries") == "1"; }, 5000));
   ASSERT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "Entry List",
                                            "numberEntries") == "2"; }, 5000));
   // While a description is edited, Ctrl+Del deletes the item.
-  ASSERT_TRUE(OpenEditor(grid, 1));
-  INPUT ctrlDel[4] = {};
-  for (INPUT& i : ctrlDel) i.type = INPUT_KEYBOARD;
-  ctrlDel[0].ki.wVk = ctrlDel[3].ki.wVk = VK_CONTROL;
-  ctrlDel[1].ki.wVk = ctrlDel[2].ki.wVk = VK_DELETE;
-  ctrlDel[2].ki.dwFlags = ctrlDel[3].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(4, ctrlDel, sizeof(INPUT));
+  ASSERT_TRUE(OpenEditor(grid, 1)) << "the description editor did not open";
+  KeyStroke(VK_DELETE, {VK_CONTROL});
   ASSERT_TRUE(WaitUntil([&] { return h.Key("data\\deleted\\deleted.inx", "Entry List",
                                            "numberEntries") == "2"; }, 5000));
   ASSERT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "Entry List",
@@ -321,9 +336,8 @@ TEST(MainItemsGrid, DelAndCtrlDelWhileEditingDeleteAndTheDeletedListAsksFirst) {
     shown = HintAt(grid, GridCell(6, 1).x, GridCell(6, 1).y);
     return shown == "First" || shown == "Second";
   }, 10000));
-  ClickAt(grid, GridCell(6, 1).x, GridCell(6, 1).y);
-  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 1); }, 3000));
-  Press(VK_DELETE);
+  ASSERT_TRUE(ClickRow(grid, 1));
+  KeyStroke(VK_DELETE);
   std::string text;
   ASSERT_TRUE(AnswerBox("&Yes", text));
   EXPECT_EQ(text, "Permanently remove entry from list?");
@@ -331,10 +345,11 @@ TEST(MainItemsGrid, DelAndCtrlDelWhileEditingDeleteAndTheDeletedListAsksFirst) {
                                            "numberEntries") == "1"; }, 5000));
   EXPECT_EQ(h.Key("data\\deleted\\deleted.inx", "1", "description"),
             shown == "First" ? "Second" : "First");
-  // Once: no second question follows.
-  std::string again;
-  WaitForMessageBox(again, 1000);
-  EXPECT_EQ(again, "");
+  // Once: no second question follows. It would come from the same key,
+  // shown before the program takes another message.
+  ASSERT_TRUE(ThreadCaughtUp(grid));
+  HWND again = FindWindowA("#32770", "Brindale");
+  EXPECT_FALSE(again && IsWindowVisible(again));
   EXPECT_EQ(h.Key("data\\news\\news.inx", "Entry List", "numberEntries"), "1");
 }
 
@@ -355,7 +370,7 @@ TEST(MainItemsGrid, DeletedKeepsTwentyAndDeletingThereAsksAndRemovesTheFiles) {
   const char* file = "data\\deleted\\deleted.inx";
 
   // A full Deleted list drops its oldest item for the one deleted.
-  ClickAt(grid, GridCell(6, 2).x, GridCell(6, 2).y);
+  ASSERT_TRUE(ClickRow(grid, 2));
   ASSERT_TRUE(Click("btnDel"));
   ASSERT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "Entry List",
                                            "numberEntries") == "2"; }, 5000));
@@ -368,7 +383,7 @@ TEST(MainItemsGrid, DeletedKeepsTwentyAndDeletingThereAsksAndRemovesTheFiles) {
   WriteText(stored, "RIFF");
   ASSERT_TRUE(Click("speedDeleted"));
   ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 5000));
-  ClickAt(grid, GridCell(6, 1).x, GridCell(6, 1).y);
+  ASSERT_TRUE(ClickRow(grid, 1));
   std::string text;
   ASSERT_TRUE(Click("btnDel"));
   ASSERT_TRUE(AnswerBox("&No", text));
@@ -396,9 +411,8 @@ TEST(MainItemsGrid, EraseStoredFileRemovesTheFileAndItsNameFromTheItemFile) {
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
   WriteText(stored, "RIFF");
 
-  RightClickAt(grid, GridCell(6, 1).x, GridCell(6, 1).y);
-  ASSERT_TRUE(WaitUntil(MenuShown, 3000));
-  Press('E');  // &Erase Stored File
+  ASSERT_TRUE(RightClickRow(grid, 1));
+  KeyStroke('E');  // &Erase Stored File
   EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesA(stored.c_str()) ==
                                      INVALID_FILE_ATTRIBUTES; }, 5000));
   // Written at once: the item file names no erased file.
@@ -407,44 +421,18 @@ TEST(MainItemsGrid, EraseStoredFileRemovesTheFileAndItsNameFromTheItemFile) {
   EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "description"), "First");
 }
 
-namespace {
-
-// A click with Ctrl held: the mouse rests on the point first, so that
-// no hint window comes or goes between the key and the click.
-void CtrlClickAt(HWND w, int x, int y) {
-  POINT p = {x, y};
-  ClientToScreen(w, &p);
-  SetCursorPos(p.x, p.y);
-  WaitUntil([] { return false; }, 800);
-  INPUT in[4] = {};
-  for (INPUT& i : in) i.type = INPUT_KEYBOARD;
-  in[0].ki.wVk = in[3].ki.wVk = VK_CONTROL;
-  in[3].ki.dwFlags = KEYEVENTF_KEYUP;
-  in[1].type = in[2].type = INPUT_MOUSE;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  for (INPUT& i : in) {
-    SendInput(1, &i, sizeof(INPUT));
-    Sleep(50);
-  }
-  Sleep(150);
-}
-
-}  // namespace
-
 TEST(MainItemsGrid, CtrlClickAddsARowAndTakesASelectedOneOut) {
   Peer peer;
   Halvorn h;
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems");
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
-  ClickAt(grid, GridCell(6, 1).x, GridCell(6, 1).y);
-  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 1); }, 3000));
-  CtrlClickAt(grid, GridCell(6, 3).x, GridCell(6, 3).y);
+  ASSERT_TRUE(ClickRow(grid, 1));
+  ASSERT_TRUE(ClickRow(grid, 3, VK_CONTROL));
   EXPECT_TRUE(WaitUntil([&] { return RowSelected(grid, 1) && RowSelected(grid, 3); }, 3000));
   EXPECT_FALSE(RowSelected(grid, 2));
   // Unlike a plain click on a selected row, Ctrl takes it out again.
-  CtrlClickAt(grid, GridCell(6, 1).x, GridCell(6, 1).y);
+  ASSERT_TRUE(ClickRow(grid, 1, VK_CONTROL));
   EXPECT_TRUE(WaitUntil([&] { return !RowSelected(grid, 1) && RowSelected(grid, 3); }, 3000));
   // The commands act on what shows selected: hold marks item 3 alone.
   ASSERT_TRUE(Click("btnHold"));

@@ -40,7 +40,11 @@ class DropOnWindow : public ::testing::Test {
       got_.link = target_->Link;
     };
     target_->Register(form_.get());
-    PumpUntil([] { return false; }, 200);
+    // The drags go to the point where the form shows.
+    ASSERT_TRUE(PumpUntil([this] {
+      HWND at = WindowFromPoint(POINT{200, 170});
+      return at == form_->Handle() || IsChild(form_->Handle(), at);
+    })) << "the form does not show under the point of the drags";
   }
   void TearDown() override {
     target_.reset();
@@ -49,7 +53,7 @@ class DropOnWindow : public ::testing::Test {
   DWORD Drag(TestDataObject& data) {
     got_ = Dropped();
     DWORD effect = DragTo(&data, POINT{200, 170});
-    PumpUntil([] { return false; }, 50);
+    Application->ProcessMessages();  // what the drop left queued
     return effect;
   }
   std::unique_ptr<TargetForm> form_;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DragSource.h"
-#include "HalvornRun.h"
+#include "RunSupport.h"
 
 namespace {
 
@@ -23,13 +23,39 @@ std::string Key(const std::string& file, const std::string& section, const std::
   return "<none>";
 }
 
-void PressKey(WORD key) {
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_KEYBOARD;
-  in[0].ki.wVk = in[1].ki.wVk = key;
-  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, in, sizeof(INPUT));
-}
+// Text on the clipboard that a window of this test hands over only when a
+// program takes it, which it counts.
+struct ClipboardText {
+  HWND window = OwnWindow("LinksClipboardOwner", "", Proc);
+  ~ClipboardText() { DestroyWindow(window); }
+  static std::string& Text() {
+    static std::string text;
+    return text;
+  }
+  static int& Taken() {
+    static int taken = 0;
+    return taken;
+  }
+  bool Put(const std::string& text) {
+    Text() = text;
+    if (!OpenClipboard(window)) return false;
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, nullptr);
+    CloseClipboard();
+    return true;
+  }
+  static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_RENDERFORMAT && wp == CF_TEXT) {
+      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, Text().size() + 1);
+      memcpy(GlobalLock(h), Text().c_str(), Text().size() + 1);
+      GlobalUnlock(h);
+      SetClipboardData(CF_TEXT, h);
+      ++Taken();
+      return 0;
+    }
+    return DefWindowProcA(w, msg, wp, lp);
+  }
+};
 
 class LinksWindow : public ::testing::Test {
  protected:
@@ -46,10 +72,11 @@ class LinksWindow : public ::testing::Test {
               "[News]\r\nname=News\r\n[Music]\r\nname=Music\r\n");
     process_ = StartHalvorn(in_);
     ASSERT_NE(process_, nullptr);
-    main_ = WaitForMainWindow();
+    main_ = WaitForStartedMainWindow();
     ASSERT_NE(main_, nullptr);
     ASSERT_TRUE(WaitForRect(main_, 300, 200, 87, 81));
-    PumpUntil([] { return false; }, 500);
+    ASSERT_TRUE(PumpUntil([&] { return GetPropA(main_, "OleDropTargetInterface") != nullptr; }))
+        << "the basket takes no drops";
   }
   void TearDown() override {
     if (process_) {
@@ -133,8 +160,9 @@ TEST_F(LinksWindow, UnclearTypeIsAskedOnTheScreen) {
   // The drop target is off while the question is shown.
   EXPECT_EQ(GetPropA(main_, "OleDropTargetInterface"), nullptr);
   // A reload asked for meanwhile waits: the list being filed into stays.
-  PostMessageA(main_, 0x4DF, 10, 0);  // the refresh that makes the list again
-  PumpUntil([] { return false; }, 1000);
+  // (Sent: handled when it returns.)
+  DWORD_PTR result = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4DF, 10, 0, SMTO_NORMAL, 10000, &result));
   SendMessageA(FindControlByName(dialog, "chkTypeMusic"), BM_CLICK, 0, 0);
   SendMessageA(FindControlByName(dialog, "btnOk"), BM_CLICK, 0, 0);
   ASSERT_TRUE(WaitCount("Music", 1));
@@ -179,15 +207,12 @@ TEST_F(LinksWindow, DroppedFilesAndShortcutsAndPastedLinks) {
   ASSERT_TRUE(WaitCount("Music", 1));
   EXPECT_EQ(Item("Music", 1, "link"), "http://127.0.0.1/d/short.mp3");
 
-  // A link pasted through the basket menu; text that is no link is not taken.
+  // A link pasted through the basket menu; text that is no link is not
+  // taken. Each is known read before the next is put there.
+  ClipboardText clipboard;
   for (const char* text : {"see http://127.0.0.1/x.mp3", "http://127.0.0.1/e/pasted.mp3"}) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, strlen(text) + 1);
-    memcpy(GlobalLock(h), text, strlen(text) + 1);
-    GlobalUnlock(h);
-    SetClipboardData(CF_TEXT, h);
-    CloseClipboard();
+    const int taken = ClipboardText::Taken();
+    ASSERT_TRUE(clipboard.Put(text));
     HWND picture = FindControlByName(main_, "pnlBackgroundImg");
     ASSERT_NE(picture, nullptr);
     PostMessageA(picture, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
@@ -198,8 +223,9 @@ TEST_F(LinksWindow, DroppedFilesAndShortcutsAndPastedLinks) {
           return menu && IsWindowVisible(menu);
         },
         5000));
-    PressKey('L');
-    PumpUntil([] { return false; }, 3000);
+    KeyStroke('L');
+    ASSERT_TRUE(PumpUntil([&] { return ClipboardText::Taken() > taken; }, 10000))
+        << "the paste did not read the clipboard";
   }
   ASSERT_TRUE(WaitCount("Music", 2));
   EXPECT_EQ(Item("Music", 2, "link"), "http://127.0.0.1/e/pasted.mp3");

@@ -131,9 +131,8 @@ TEST(MediaConfig, TheOptionsPageShowsTheMediaTypesPicture) {
   HANDLE process = StartHalvorn(in);
   ASSERT_NE(process, nullptr);
   ProcessGuard guard(process);
-  HWND main = WaitForMainWindow();
+  HWND main = WaitForStartedMainWindow();
   ASSERT_NE(main, nullptr);
-  PumpUntil([] { return false; }, 500);
   ASSERT_TRUE(OpenOptionsPages(main));
   ASSERT_TRUE(SelectOptionsPage(main, 1));
   HWND picture = FindControlByName(main, "imgMediaType");

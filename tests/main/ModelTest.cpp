@@ -29,15 +29,24 @@ std::string ReadText(const std::string& path) {
 
 std::string Here() { return GetCurrentDir() + "\\"; }
 
-// A file handle closed after a time, by a thread of its own.
+// A reader's handle on a file, closed by a thread of its own once the
+// save has written its new file beside it (the save is then under way), or
+// only once the save has ended.
 struct Hold {
   HANDLE file;
-  DWORD ms;
+  std::string fresh;     // the new file the save writes first
+  bool untilSaved;
+  HANDLE saved;          // set when the save has ended
 };
 
-DWORD WINAPI CloseAfter(LPVOID p) {
+DWORD WINAPI CloseWhenDue(LPVOID p) {
   auto* h = static_cast<Hold*>(p);
-  Sleep(h->ms);
+  if (h->untilSaved) {
+    WaitForSingleObject(h->saved, INFINITE);
+  } else {
+    while (!FileExists(h->fresh) && WaitForSingleObject(h->saved, 1) == WAIT_TIMEOUT) {
+    }
+  }
   CloseHandle(h->file);
   return 0;
 }
@@ -188,16 +197,17 @@ TEST_F(Model, FailedSaveLeavesTheOldFileWhole) {
 }
 
 // A reader of another program holds the file without letting it be
-// replaced: a short hold delays the save, a long one refuses it.
+// replaced: a hold that ends while the save is under way delays it, one
+// that outlasts the save refuses it.
 TEST_F(Model, SaveWaitsForAReaderOfTheFile) {
   CreateDirectoryA("data\\Held", nullptr);
   std::string original = "[Entry List]\r\nnumberEntries=1\r\n[1]\r\nlink=http://old\r\n";
   struct Case {
-    DWORD holdMs;
+    bool holdUntilSaved;
     bool saved;
-  } cases[] = {{150, true}, {3000, false}};
+  } cases[] = {{false, true}, {true, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.holdMs);
+    SCOPED_TRACE(c.holdUntilSaved ? "held until the save ended" : "let go during the save");
     WriteText("data\\Held\\Held.inx", original);
     TContentSection items(Data(), "Held", "Held\\", "Held.inx");
     items.SetLink(1, "http://new");
@@ -205,15 +215,18 @@ TEST_F(Model, SaveWaitsForAReaderOfTheFile) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-    Hold hold{reader, c.holdMs};
-    HANDLE closer = CreateThread(nullptr, 0, CloseAfter, &hold, 0, nullptr);
+    Hold hold{reader, Data() + "Held\\Held.inx.new", c.holdUntilSaved,
+              CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE closer = CreateThread(nullptr, 0, CloseWhenDue, &hold, 0, nullptr);
     bool threw = false;
     try {
       items.Save();
     } catch (const Exception&) {
       threw = true;
     }
+    SetEvent(hold.saved);
     WaitForSingleObject(closer, INFINITE);
+    CloseHandle(hold.saved);
     CloseHandle(closer);
     EXPECT_EQ(threw, !c.saved);
     EXPECT_EQ(Key(Data() + "Held\\Held.inx", "1", "link"), c.saved ? "http://new" : "http://old");

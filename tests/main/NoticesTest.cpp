@@ -21,9 +21,9 @@ std::string Key(const std::string& file, const char* key) {
   return text.substr(at, text.find_first_of("\r\n", at) - at);
 }
 
-void ClickOn(HWND control) {
+bool ClickOn(HWND control) {
   RECT r = WindowRect(control);
-  ClickAt(control, 6, (r.bottom - r.top) / 2);
+  return ClickAt(control, 6, (r.bottom - r.top) / 2);
 }
 
 HWND WaitShown(const char* className, int ms = 20000) {
@@ -95,29 +95,32 @@ TEST(HalvornNotices, ShownAtStartAndSwitchedOffByTheirBox) {
       ExpectCentred(notice, c.viewState);
       HWND box = FindControlByName(notice, "chkDoNotShow");
       if (answer.tick) {
-        ClickOn(box);
+        ASSERT_TRUE(ClickOn(box));
         EXPECT_TRUE(PumpUntil(
             [&] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 10000));
       }
-      ClickOn(FindControlByName(notice, answer.button));
+      ASSERT_TRUE(ClickOn(FindControlByName(notice, answer.button)));
       EXPECT_TRUE(
           PumpUntil([&] { return !IsWindowVisible(notice) || !IsWindow(notice); }, 10000));
       if (std::string(answer.button) == "btnYes") {
         HWND cleanup = WaitShown("TfrmChannelCleanup");
         ASSERT_NE(cleanup, nullptr) << "Yes opens the cleanup dialog";
-        ClickOn(FindControlByName(cleanup, "btnCancel"));
+        ASSERT_TRUE(ClickOn(FindControlByName(cleanup, "btnCancel")));
         EXPECT_TRUE(
             PumpUntil([&] { return !IsWindowVisible(cleanup) || !IsWindow(cleanup); }, 10000));
       } else {
-        // Hiding a window may hold the program up to 2 s on this display.
-        PumpUntil([] { return false; }, 3000);
+        // The cleanup would be opened as soon as the box has gone: once the
+        // program takes a message again, it would be shown.
+        ASSERT_TRUE(ThreadCaughtUp(FindWindowA("TForm1", nullptr)));
         HWND cleanup = FindWindowA("TfrmChannelCleanup", nullptr);
         EXPECT_FALSE(cleanup && IsWindowVisible(cleanup)) << "No cleans nothing";
       }
     }
     HWND main = WaitForMainWindow();
     ASSERT_NE(main, nullptr);
-    PumpUntil([] { return false; }, 3000);
+    // A further notice would follow the last at once: once the program
+    // takes a message again, it would be shown.
+    ASSERT_TRUE(ThreadCaughtUp(main));
     HWND extra = FindWindowA("TfrmNoSpaceMessage", nullptr);
     EXPECT_FALSE(extra && IsWindowVisible(extra)) << "no further notice";
     auto keysAsAnswered = [&] {

@@ -36,9 +36,8 @@ TEST(OptionsConnection, TestFromTheConnectionPage) {
     HANDLE process = StartHalvorn(in);
     ASSERT_NE(process, nullptr);
     ProcessGuard guard(process);
-    HWND main = WaitForMainWindow();
+    HWND main = WaitForStartedMainWindow();
     ASSERT_NE(main, nullptr);
-    PumpUntil([] { return false; }, 500);
     ASSERT_TRUE(OpenOptionsPages(main));
     ASSERT_TRUE(SelectOptionsPage(main, 2));
     // Stored without a connection; the test runs with a direct one.
@@ -51,7 +50,8 @@ TEST(OptionsConnection, TestFromTheConnectionPage) {
     ASSERT_NE(box, nullptr) << variant;
     EXPECT_EQ(text, std::string(variant) == "good" ? "Test succeeded." : "Test failed.");
     PostMessageA(box, WM_COMMAND, IDOK, 0);
-    PumpUntil([] { return false; }, 500);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
+    ASSERT_TRUE(ThreadCaughtUp(main));  // the test's end after its box
     // The keys the test wrote go back when the options are cancelled.
     std::string param = in.Path("TezParam.inx");
     EXPECT_EQ(Key(param, "Proxies", "ftpHost"), "");
@@ -78,9 +78,8 @@ TEST(OptionsConnection, EachTestFetchesTheAddressTheOptionsHoldThen) {
   HANDLE process = StartHalvorn(in);
   ASSERT_NE(process, nullptr);
   ProcessGuard guard(process);
-  HWND main = WaitForMainWindow();
+  HWND main = WaitForStartedMainWindow();
   ASSERT_NE(main, nullptr);
-  PumpUntil([] { return false; }, 500);
   for (const char* variant : {"good", "badsum"}) {
     SCOPED_TRACE(variant);
     WritePrivateProfileStringA("Links", "httpTestUrl", (base + "/testinifile/" + variant).c_str(),
@@ -121,9 +120,8 @@ TEST(OptionsConnection, DialUpPanelIsGreyedWhileATestDialsAndCancelSaysSo) {
   HANDLE process = StartHalvorn(in);
   ASSERT_NE(process, nullptr);
   ProcessGuard guard(process);
-  HWND main = WaitForMainWindow();
+  HWND main = WaitForStartedMainWindow();
   ASSERT_NE(main, nullptr);
-  PumpUntil([] { return false; }, 500);
   ASSERT_TRUE(OpenOptionsPages(main));
   ASSERT_TRUE(SelectOptionsPage(main, 2));
   auto control = [&](const char* name) { return FindControlByName(main, name); };

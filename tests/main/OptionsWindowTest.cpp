@@ -60,9 +60,8 @@ class OptionsWindow : public ::testing::Test {
     Prepare();
     process_ = StartHalvorn(in_);
     ASSERT_NE(process_, nullptr);
-    main_ = WaitForMainWindow();
+    main_ = WaitForStartedMainWindow();
     ASSERT_NE(main_, nullptr);
-    PumpUntil([] { return false; }, 500);
   }
   void TearDown() override {
     if (process_) {
@@ -432,7 +431,10 @@ TEST_F(OptionsWindow, RefusedSaveIsSaidAndThePagesStayAndDefaultSavesAsOkDoes) {
   EXPECT_EQ(text, "Unable to write to " + operators);
   PostMessageA(box, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
-  PumpUntil([] { return false; }, 300);
+  // What follows the box has run once the program takes a message again;
+  // an announcement it posted waits here.
+  ASSERT_TRUE(ThreadCaughtUp(main_));
+  Application->ProcessMessages();
   EXPECT_TRUE(Shown("ViewOptions"));
   EXPECT_FALSE(ControlPeer::Got(0x4CB)) << "no settings change announced";
   // Writable again: the default button saves and leaves as OK does.

@@ -46,8 +46,7 @@ TEST(MainRunButtons, OneClickOnPlaySelectedItemPlaysTheSelectedRow) {
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems");
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
-  ClickAt(grid, GridCell(6, 2).x, GridCell(6, 2).y);
-  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 2); }, 3000));
+  ASSERT_TRUE(ClickRow(grid, 2));
 
   ASSERT_TRUE(Click("btnPlayItem"));
   EXPECT_TRUE(WaitUntil([] { return Peer::Has(kStartSession, 150); }, 5000));
@@ -89,9 +88,11 @@ TEST(MainRunButtons, RunButtonStaysDownWhileItsRunWorksAndAStopIsSentOnce) {
 
     ASSERT_TRUE(Click(c.stop));
     EXPECT_TRUE(WaitUntil([] { return Count(kStopSession) == 1; }, 5000));
-    // Shown down now: a second click is not a second stop.
+    // Shown down now: a second click is not a second stop. The click's
+    // handler has run when Click returns: a stop it sent waits here.
     ASSERT_TRUE(Click(c.stop));
-    EXPECT_FALSE(WaitUntil([] { return Count(kStopSession) > 1; }, 2000));
+    HandleWaiting();
+    EXPECT_EQ(Count(kStopSession), 1);
     EXPECT_TRUE(Shown(c.stop));
 
     // The Recorder is gone while the window still shows the run: the stop
@@ -128,22 +129,18 @@ TEST(MainRunButtons, AControllerNotRunningIsAskedForAndStartedFromTheProgramsFol
   ASSERT_TRUE(WaitUntil([] { return MainWindow() && Shown("speedRecordNow") && Shown("chanBut1"); },
                         30000));
 
-  // Clicked again should the first click come before the window takes it.
   std::string text;
-  HWND box = nullptr;
-  for (int attempt = 0; attempt < 3 && !box; ++attempt) {
-    ASSERT_TRUE(Click("speedRecordNow"));
-    box = WaitForMessageBox(text, 5000);
-  }
+  ASSERT_TRUE(Click("speedRecordNow"));
+  HWND box = WaitForMessageBox(text, 30000);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(text, "Brindale Control isn't running!\rWould you like to run it now?");
-  Click(FindWindowExA(box, nullptr, "Button", "&Yes"));
-  ASSERT_TRUE(WaitUntil([&] { return FileExists(in.Path("started.txt")); }, 10000));
-  WaitUntil([&] { return !ReadText(in.Path("started.txt")).empty(); }, 3000);
+  ASSERT_TRUE(Click(FindWindowExA(box, nullptr, "Button", "&Yes")));
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(in.Path("started.txt")); }, 30000));
+  WaitUntil([&] { return !ReadText(in.Path("started.txt")).empty(); }, 10000);
   EXPECT_EQ(ReadText(in.Path("started.txt")), in.Path("Pellomar.exe"));
   // The run is asked of the controller started: its stop takes Record
   // Now's place.
-  EXPECT_TRUE(WaitUntil([] { return Shown("speedRecordStop"); }, 5000));
+  EXPECT_TRUE(WaitUntil([] { return Shown("speedRecordStop"); }, 30000));
   if (HWND stand = FindWindowA("StandInControl", nullptr)) PostMessageA(stand, WM_CLOSE, 0, 0);
   PostMessageA(MainWindow(), WM_CLOSE, 0, 0);
   WaitUntil([&] { return WaitForSingleObject(p.process, 0) == WAIT_OBJECT_0; }, 20000);

@@ -35,6 +35,13 @@ bool SlotOpen() {
   return true;
 }
 
+// The cursor the program with the keys shows.
+HCURSOR CursorShown() {
+  CURSORINFO info = {};
+  info.cbSize = sizeof info;
+  return GetCursorInfo(&info) ? info.hCursor : nullptr;
+}
+
 MailMessage Record(int code, std::vector<int32_t> values, const char* text = nullptr) {
   MailMessage m = {};
   m.category = 1;
@@ -89,7 +96,11 @@ TEST(MainRunDisplay, StateOpensTheMailAndRecordsFillTheLabels) {
   ASSERT_TRUE(SendMail(Record(4, {1}, "News")));
   ASSERT_TRUE(WaitUntil([] { return TextOf("lblChannelName") == "News"; }, 5000));
   ASSERT_TRUE(SendMail(part, 100));
-  Sleep(1000);
+  // The slot's messages are handled in order: once the next one shows,
+  // the short block has had its turn.
+  ASSERT_TRUE(SendMail(Record(2, {3})));
+  ASSERT_TRUE(WaitUntil([] { return TextOf("lblGlobalStatus") == "Dialer"; }, 5000))
+      << "the record after the short block did not show";
   EXPECT_EQ(TextOf("lblChannelName"), "News");
 
   // The run ends: the reports sent just after still arrive, then the slot closes.
@@ -133,7 +144,7 @@ TEST(MainRunDisplay, ChannelButtonsAndGridCommandsChangeTheFiles) {
   EXPECT_EQ(Control("chanBut3"), nullptr);  // two active channels
 
   // Hold on item 2, then delete it: it moves to Deleted with its origin.
-  ClickAt(grid, GridCell(6, 2).x, GridCell(6, 2).y);
+  ASSERT_TRUE(ClickRow(grid, 2));
   ASSERT_TRUE(Click("btnHold"));
   EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "2", "itemStatus") == "3"; },
                         5000));
@@ -150,34 +161,36 @@ TEST(MainRunDisplay, ChannelButtonsAndGridCommandsChangeTheFiles) {
   // Restored from Deleted: back at the end of its channel.
   ASSERT_TRUE(Click("speedDeleted"));
   ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 5000));
-  ClickAt(grid, GridCell(6, 1).x, GridCell(6, 1).y);
+  ASSERT_TRUE(ClickRow(grid, 1));
   ASSERT_TRUE(Click("btnUndelete"));
   EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "3", "description") ==
                                      "Second"; }, 5000));
   EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\deleted\\deleted.inx", "Entry List",
                                            "numberEntries") == "0"; }, 5000));
 
-  // A row dragged onto the trash is deleted.
+  // A row dragged onto the trash is deleted. Each step is seen by the
+  // program before the next: a move past the press starts the drag (the
+  // grid holds the mouse, the cursor shows that nothing takes the row
+  // there), the cursor changes once the trash takes it, and the release
+  // lets the mouse go.
   ASSERT_TRUE(Click("chanBut1"));
   ASSERT_TRUE(WaitUntil([] { return Shown("btnHold"); }, 5000));
-  POINT from = GridCell(6, 1);
-  POINT start = {from.x, from.y};
-  ClientToScreen(grid, &start);
-  RECT trash;
-  GetWindowRect(Control("ShapeDragDropTrash"), &trash);
-  SetCursorPos(start.x, start.y);
-  INPUT in = {};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  SendInput(1, &in, sizeof in);
-  Sleep(100);
-  for (int i = 1; i <= 10; ++i) {
-    MoveMouseTo(start.x + (trash.left + 10 - start.x) * i / 10,
-                start.y + (trash.top + 10 - start.y) * i / 10);
-    Sleep(40);
-  }
-  in.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(1, &in, sizeof in);
+  const POINT start = ScreenPoint(grid, GridCell(6, 1).x, GridCell(6, 1).y);
+  const RECT trash = WindowRect(Control("ShapeDragDropTrash"));
+  const POINT drop = {trash.left + 10, trash.top + 10};
+  ASSERT_TRUE(PointAt(grid, start));
+  ASSERT_TRUE(MouseTo(start.x, start.y, MOUSEEVENTF_LEFTDOWN));
+  ASSERT_TRUE(MouseTo(start.x, start.y + 10));
+  ASSERT_TRUE(WaitUntil([&] { return CaptureOf(grid) == grid; }, 10000))
+      << "the move did not start a drag";
+  ASSERT_TRUE(ThreadCaughtUp(grid));
+  const HCURSOR refused = CursorShown();
+  ASSERT_TRUE(MouseTo(drop.x, drop.y));
+  ASSERT_TRUE(WaitUntil([&] { return CursorShown() != refused; }, 10000))
+      << "the trash did not take the row dragged onto it";
+  ASSERT_TRUE(MouseTo(drop.x, drop.y, MOUSEEVENTF_LEFTUP));
+  ASSERT_TRUE(WaitUntil([&] { return CaptureOf(grid) == nullptr; }, 10000))
+      << "the release did not end the drag";
   EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "Entry List",
                                            "numberEntries") == "2"; }, 5000));
   EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "description"), "Third");
@@ -187,8 +200,7 @@ TEST(MainRunDisplay, ChannelButtonsAndGridCommandsChangeTheFiles) {
   ASSERT_TRUE(Click("speedMoveChanUp"));
   EXPECT_TRUE(WaitUntil([] { return TextOf("chanBut1") == "3"; }, 5000));
   EXPECT_EQ(TextOf("chanBut2"), "1");
-  ASSERT_TRUE(Click("speedMoveChanUp"));
-  Sleep(500);
+  ASSERT_TRUE(Click("speedMoveChanUp"));  // returns once its handler has run
   EXPECT_EQ(TextOf("chanBut1"), "3");
 
   // Customize: Sports activated becomes the last active channel; News
@@ -207,8 +219,10 @@ TEST(MainRunDisplay, ChannelButtonsAndGridCommandsChangeTheFiles) {
   ASSERT_TRUE(WaitUntil(pageShown, 5000));
   PostMessageA(MainWindow(), kSaveChannels, kChannelsSaved, 0);
   ASSERT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0); }, 5000));
-  InvalidateRect(panel, nullptr, TRUE);
-  Sleep(500);
+  // Painted again, and back once painted.
+  RedrawWindow(panel, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  ASSERT_TRUE(ThreadCaughtUp(panel));
   EXPECT_TRUE(pageShown());
   EXPECT_EQ(WaitForSingleObject(h.process, 0), WAIT_TIMEOUT);
   ASSERT_TRUE(Click("speedAddChannel"));
@@ -249,20 +263,6 @@ void PutOnClipboard(const std::string& text) {
   CloseClipboard();
 }
 
-void PressCtrlC() {
-  INPUT in[4] = {};
-  for (INPUT& i : in) i.type = INPUT_KEYBOARD;
-  in[0].ki.wVk = VK_CONTROL;
-  in[1].ki.wVk = 'C';
-  in[2].ki.wVk = 'C';
-  in[2].ki.dwFlags = KEYEVENTF_KEYUP;
-  in[3].ki.wVk = VK_CONTROL;
-  in[3].ki.dwFlags = KEYEVENTF_KEYUP;
-  for (INPUT& i : in) {
-    SendInput(1, &i, sizeof(INPUT));
-    Sleep(40);
-  }
-}
 }  // namespace
 
 TEST(MainRunDisplay, CtrlCCopiesTheLinkElseTheLocalFileWhenShortEnough) {
@@ -286,13 +286,16 @@ TEST(MainRunDisplay, CtrlCCopiesTheLinkElseTheLocalFileWhenShortEnough) {
   } rows[] = {{1, "http://example.invalid/short.wav"}, {2, "c:\\two.wav"}, {3, nullptr}};
   for (const Row& r : rows) {
     PutOnClipboard("before");
-    ClickAt(grid, GridCell(6, r.row).x, GridCell(6, r.row).y);
-    PressCtrlC();
+    ASSERT_TRUE(ClickRow(grid, r.row));
+    KeyStroke('C', {VK_CONTROL});
     if (r.copied) {
       EXPECT_TRUE(WaitUntil([&] { return ClipboardText() == r.copied; }, 5000))
           << r.row << ": " << ClipboardText();
     } else {
-      Sleep(1000);
+      // Keys are handled in order: once Up has moved the selection, Ctrl+C
+      // would have copied.
+      KeyStroke(VK_UP);
+      ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, r.row - 1); }, 5000));
       EXPECT_EQ(ClipboardText(), "before") << r.row;
     }
   }

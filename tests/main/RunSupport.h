@@ -5,10 +5,14 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "ControlTags.h"
+#include "HalvornRun.h"
 
 constexpr char kMainCaption[] = "Brindale Media Manager";
 
@@ -32,20 +36,23 @@ inline bool Shown(const char* name) {
   return w && IsWindowVisible(w);
 }
 
+// Handles the messages waiting for this process's windows.
+inline void HandleWaiting() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
 // Handles this process's messages until done() or the time is up.
 inline bool WaitUntil(const std::function<bool()>& done, DWORD ms) {
   const DWORD start = GetTickCount();
   while (!done()) {
     if (GetTickCount() - start > ms) return false;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    HandleWaiting();
     Sleep(25);
   }
   return true;
 }
 
-// A left click (or, with the right button's flags, a right click) at a
-// client point of the window, through the input queue.
 // Sends the mouse to a screen point with the button changes in `buttons`
 // (MOUSEEVENTF_LEFTDOWN, say) in the same event, so a press or release is
 // made where the mouse is sent; true once the cursor is there.
@@ -66,38 +73,101 @@ inline bool MouseTo(int x, int y, DWORD buttons = 0, DWORD ms = 10000) {
 // buttons held as they are) and waits until it is there.
 inline void MoveMouseTo(int x, int y) { MouseTo(x, y); }
 
-inline void ClickAt(HWND w, int x, int y, DWORD down = MOUSEEVENTF_LEFTDOWN,
-                    DWORD up = MOUSEEVENTF_LEFTUP) {
-  POINT p = {x, y};
-  ClientToScreen(w, &p);
+// Presses (or with `up`, releases) a key through the input queue.
+inline void KeyEvent(WORD vk, bool up) {
+  INPUT in = {};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof in);
+}
+
+// Presses and releases a key through the input queue with the keys
+// `held` (VK_CONTROL, say) down around it; the window with the focus
+// takes it, in order with the mouse. The caller waits for what it does.
+inline void KeyStroke(WORD vk, std::initializer_list<WORD> held = {}) {
+  for (WORD k : held) KeyEvent(k, false);
+  KeyEvent(vk, false);
+  KeyEvent(vk, true);
+  for (auto k = std::rbegin(held); k != std::rend(held); ++k) KeyEvent(*k, true);
+}
+
+// The window that holds the mouse in the thread of w (null when none).
+inline HWND CaptureOf(HWND w) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info) ? info.hwndCapture
+                                                                        : nullptr;
+}
+
+// Moves the mouse to a screen point of the window and waits until the
+// point is the window's: a hint window left over from the last control
+// may lie there, and goes once the mouse moves on.
+inline bool PointAt(HWND w, POINT p) {
   MouseTo(p.x, p.y);
-  // A hint window left over from the last control may lie there: it goes
-  // once the mouse moves on.
-  WaitUntil([&] {
+  return WaitUntil([&] {
     HWND at = WindowFromPoint(p);
     if (at == w || IsChild(w, at)) return true;
     MouseTo(p.x + 2, p.y);
     MouseTo(p.x, p.y);
     return false;
-  }, 10000);
-  // Press and release where the mouse is, whatever it was told since.
-  MouseTo(p.x, p.y, down);
-  Sleep(60);  // a press as long as a user's
-  MouseTo(p.x, p.y, up);
-  Sleep(150);
+  }, 30000);
 }
 
-inline void Click(HWND w) {
+// A left click (or, with the right button's flags, a right click) at a
+// client point of another program's window, through the input queue,
+// with the key `held` (VK_CONTROL, say) down around it when given.
+// Returns once the click was taken: a control that holds the mouse from
+// the press to the release (a button) shows the press by its capture and
+// the release by letting the mouse go; for one that does not, `clicked`
+// is the sign the click leaves (a row selected, a menu shown). Then the
+// handler of the release has run. False, with what was awaited on
+// stderr, when the sign does not come.
+inline bool ClickAt(HWND w, int x, int y, const std::function<bool()>& clicked = nullptr,
+                    DWORD down = MOUSEEVENTF_LEFTDOWN, DWORD up = MOUSEEVENTF_LEFTUP,
+                    WORD held = 0) {
+  POINT p = {x, y};
+  ClientToScreen(w, &p);
+  bool pressed = false;
+  auto fault = [&](const char* what) {
+    fprintf(stderr, "click at %ld,%ld: %s\n", p.x, p.y, what);
+    if (pressed) MouseTo(p.x, p.y, up);
+    if (held) KeyEvent(held, true);
+    return false;
+  };
+  if (!PointAt(w, p)) return fault("the window to click is not under the point");
+  if (held) KeyEvent(held, false);
+  // Press and release where the mouse is, whatever it was told since.
+  MouseTo(p.x, p.y, down);
+  pressed = true;
+  if (!clicked && !WaitUntil([w] { return CaptureOf(w) != nullptr; }, 30000))
+    return fault("the press was not taken: no window of the program holds the mouse");
+  MouseTo(p.x, p.y, up);
+  pressed = false;
+  if (held) KeyEvent(held, true);
+  if (clicked) {
+    if (!WaitUntil(clicked, 30000)) return fault("the click did not leave its sign");
+  } else if (!WaitUntil([w] { return CaptureOf(w) == nullptr; }, 30000)) {
+    return fault("the release was not taken: the program still holds the mouse");
+  }
+  if (!ThreadCaughtUp(w)) return fault("the program did not finish handling the click");
+  return true;
+}
+
+// A click in the middle of a control that holds the mouse while pressed.
+inline bool Click(HWND w) {
   RECT r = {};
   GetClientRect(w, &r);
-  ClickAt(w, r.right / 2, r.bottom / 2);
+  return ClickAt(w, r.right / 2, r.bottom / 2);
 }
 
 inline bool Click(const char* name) {
   HWND w = Control(name);
-  if (!w || !IsWindowVisible(w)) return false;
-  Click(w);
-  return true;
+  if (!w || !IsWindowVisible(w)) {
+    fprintf(stderr, "%s is not shown to be clicked\n", name);
+    return false;
+  }
+  return Click(w);
 }
 
 inline COLORREF PixelAt(HWND w, int x, int y) {
@@ -127,6 +197,15 @@ inline bool RowSelected(HWND grid, int row) {
   return c == RGB(0, 128, 128);
 }
 
+// A click on the name of a row of the items grid, taken once the row
+// shows selected (with a key held, once the row's selection has changed).
+inline bool ClickRow(HWND grid, int row, WORD held = 0) {
+  const bool selected = held && RowSelected(grid, row);
+  return ClickAt(grid, GridCell(6, row).x, GridCell(6, row).y,
+                 [&] { return RowSelected(grid, row) != selected; }, MOUSEEVENTF_LEFTDOWN,
+                 MOUSEEVENTF_LEFTUP, held);
+}
+
 // The key colour of a picture of a bitmap library.
 inline COLORREF LibraryPictureColour(const std::string& libraryPath, const char* name) {
   HMODULE module = LoadLibraryExA(libraryPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -147,19 +226,33 @@ inline COLORREF LibraryPictureColour(const std::string& libraryPath, const char*
   return c;
 }
 
+// The hint window when it shows.
+inline HWND ShownHint() {
+  HWND hint = FindWindowA("THintWindow", nullptr);
+  return hint && IsWindowVisible(hint) ? hint : nullptr;
+}
+
 // The text of the hint window shown for a point of a window once the
 // mouse rests there; empty when none shows.
-inline std::string HintAt(HWND w, int x, int y, DWORD ms = 4000) {
+inline std::string HintAt(HWND w, int x, int y, DWORD ms = 10000) {
   POINT p = {x, y};
   ClientToScreen(w, &p);
+  // A hint shown already may be one for another point: the mouse leaves
+  // the program's window first, which takes it away.
+  if (ShownHint()) {
+    RECT r = {};
+    GetWindowRect(GetAncestor(w, GA_ROOT), &r);
+    MouseTo(r.left > 8 ? r.left - 8 : r.right + 8, p.y);
+    if (!WaitUntil([] { return !ShownHint(); }, ms)) return "";
+  }
+  // A move that ends on the point even when the mouse is there already.
   SetCursorPos(p.x - 3, p.y);
-  Sleep(100);
   SetCursorPos(p.x, p.y);
   std::string text;
   WaitUntil(
       [&] {
-        HWND hint = FindWindowA("THintWindow", nullptr);
-        if (hint && IsWindowVisible(hint)) text = TextOf(hint);
+        HWND hint = ShownHint();
+        if (hint) text = TextOf(hint);
         return !text.empty();
       },
       ms);

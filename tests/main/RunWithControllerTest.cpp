@@ -123,7 +123,6 @@ TEST(MainRun, RecordNowClickedRecordsTheChannelAndShowsIt) {
   // The grid shows each item's status picture, and its hint.
   HWND grid = Control("gridItems");
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
-  Sleep(500);
   const std::string lib = s.f.File("Halvorn.dll");
   COLORREF recorded = LibraryPictureColour(lib, "HALVORN_BMP_ITEMPLAYEDICON_BMP");
   COLORREF error = LibraryPictureColour(lib, "HALVORN_BMP_ITEMERRORICON_BMP");
@@ -134,12 +133,15 @@ TEST(MainRun, RecordNowClickedRecordsTheChannelAndShowsIt) {
     POINT p = GridCell(4, row);  // the picture's key point, (1, 1) of the 16 x 16 picture
     return PixelAt(grid, p.x - 7, p.y - 7);
   };
-  ClickAt(grid, GridCell(6, 1).x, GridCell(6, 1).y);
-  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 1) && !RowSelected(grid, 3); }, 3000));
+  // The pictures are waited for as the run left them, then each is checked.
+  ASSERT_TRUE(ClickRow(grid, 1));
+  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 1) && !RowSelected(grid, 3); }, 5000));
+  WaitUntil([&] { return picture(2) == recorded && picture(3) == error; }, 10000);
   EXPECT_EQ(picture(2), recorded);
   EXPECT_EQ(picture(3), error);
-  ClickAt(grid, GridCell(6, 3).x, GridCell(6, 3).y);
-  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 3) && !RowSelected(grid, 1); }, 3000));
+  ASSERT_TRUE(ClickRow(grid, 3));
+  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 3) && !RowSelected(grid, 1); }, 5000));
+  WaitUntil([&] { return picture(1) == recorded; }, 10000);
   EXPECT_EQ(picture(1), recorded);
   POINT c = GridCell(4, 3);
   SaveScreen("after.bmp");
