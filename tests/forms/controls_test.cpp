@@ -17,6 +17,7 @@
 #include "PageControl.h"
 #include "StdCtrls.h"
 #include "UserInput.h"
+#include "Quiet.h"
 
 namespace {
 

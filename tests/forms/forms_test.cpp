@@ -14,6 +14,7 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "Threads.h"
+#include "Quiet.h"
 
 
 TEST(RunTime, FormatTreatsCapitalSAsPlainString) {

@@ -19,6 +19,7 @@
 #include "PageControl.h"
 #include "StdCtrls.h"
 #include "UserInput.h"
+#include "Quiet.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../forms/Pump.h"
+#include "../forms/Quiet.h"
 #include "../forms/UserInput.h"
 #include "Aligrid.h"
 #include "Forms.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../forms/Pump.h"
+#include "../forms/Quiet.h"
 #include "../forms/UserInput.h"
 #include "Forms.h"
 #include "GraphicControls.h"
