@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -130,8 +131,17 @@ TEST(MailSlot, ReaderDropsRepeatsAndRecordsOfTheWrongSize) {
 
   EXPECT_TRUE(window.Reported("Mailslot Skipped multiple message [id == 0] error : #"));
   EXPECT_TRUE(window.Reported("Mailslot Skipped multiple message [id == 5] error : #"));
-  // The malformed ones are dropped quietly and counted in one report.
-  EXPECT_TRUE(window.Reported("Mailslot Skipped 4 malformed records error : #13 - "));
+  // The malformed ones are dropped quietly and counted in reports made
+  // whenever the reader finds the slot empty: it may have caught up with
+  // the writer between them, so their counts add up to the four.
+  unsigned long skipped = 0;
+  for (const std::string& text : window.reports) {
+    unsigned long count = 0;
+    int end = 0;
+    sscanf(text.c_str(), "Mailslot Skipped %lu malformed records error : #13 -%n", &count, &end);
+    if (end > 0) skipped += count;
+  }
+  EXPECT_EQ(skipped, 4u);
 }
 
 TEST(MailSlot, FailuresLeaveTheObjectUnusable) {
