@@ -262,7 +262,15 @@ TEST(MainItemsGrid, SplitterDraggedPastItsMinimumStopsThere) {
   POINT at = {(b.left + b.right) / 2, (b.top + b.bottom) / 2};
   // The drag line is looked for left of the mouse, across the grid.
   const int lineX = b.left + 8, top = gridTop - 80;
-  const std::vector<COLORREF> before = ScreenColumn(lineX, top, b.bottom + 4);
+  // The column as the window shows it once it has painted what it had to:
+  // a read before and after a forced update agree.
+  std::vector<COLORREF> before;
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::vector<COLORREF> first = ScreenColumn(lineX, top, b.bottom + 4);
+    RedrawWindow(MainWindow(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    before = ScreenColumn(lineX, top, b.bottom + 4);
+    return before == first;
+  }, 30000)) << "the window did not finish painting";
   ASSERT_TRUE(MouseTo(at.x, at.y)) << "the mouse did not reach the splitter";
   ASSERT_TRUE(WaitUntil([&] { return WindowFromPoint(at) == bar; }, 10000))
       << "the splitter is not under the mouse";

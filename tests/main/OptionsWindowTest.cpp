@@ -231,13 +231,18 @@ TEST_F(OptionsWindow, EveryPageChangedSavedAndReadBack) {
   EXPECT_EQ(BarPos("trackSpeed"), 171);
   // About: the version the installation recorded, none before it did.
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Brindale");
+  // The page's handler lets messages through before it sets the text, so
+  // the page shows before its text does.
+  auto aboutReads = [&](const std::string& text) {
+    return PumpUntil([&] { return Text("lblAbout") == text; }, 30000);
+  };
   Tab(6);
-  EXPECT_EQ(Text("lblAbout"), "Brindale Media Manager, ");
+  EXPECT_TRUE(aboutReads("Brindale Media Manager, ")) << Text("lblAbout");
   std::string version = RecordInstalledVersion(in_.Path("Halvorn.exe"));
   ASSERT_FALSE(version.empty());
   Tab(5);
   Tab(6);
-  EXPECT_EQ(Text("lblAbout"), "Brindale Media Manager, " + version);
+  EXPECT_TRUE(aboutReads("Brindale Media Manager, " + version)) << Text("lblAbout");
 
   SendMessageA(C("btnOkOptions"), BM_CLICK, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));

@@ -160,10 +160,16 @@ TEST(MainRunButtons, RecorderStateStoredByARunningRecorderIsTakenAtStart) {
     std::unique_ptr<RecorderWindow> recorder(c.recorder ? new RecorderWindow : nullptr);
     Halvorn h(kItems, std::string("[Recorder]\r\nrecorderState=") + c.stored + "\r\n");
     ASSERT_TRUE(WaitUntil([] { return MainWindow() && Shown("chanBut1"); }, 30000));
-    EXPECT_TRUE(WaitUntil([&] { return Shown("speedRecordStop") == c.working; }, 5000));
+    // The item buttons are set after the run buttons, as the items load.
+    // Items cannot be deleted while a run works.
+    auto deletes = [] { return IsWindowEnabled(Control("btnDel")) != 0; };
+    EXPECT_TRUE(WaitUntil([&] {
+      return Shown("speedRecordStop") == c.working && Shown("speedRecordNow") == !c.working &&
+             Shown("pnlRecPlayDisplay") == c.working && deletes() == !c.working;
+    }, 30000));
+    EXPECT_EQ(Shown("speedRecordStop"), c.working);
     EXPECT_EQ(Shown("speedRecordNow"), !c.working);
     EXPECT_EQ(Shown("pnlRecPlayDisplay"), c.working);
-    // Items cannot be deleted while a run works.
-    EXPECT_EQ(IsWindowEnabled(Control("btnDel")) != 0, !c.working);
+    EXPECT_EQ(deletes(), !c.working);
   }
 }

@@ -114,6 +114,23 @@ inline bool PointAt(HWND w, POINT p) {
   }, 30000);
 }
 
+// Presses a key that stays down while the mouse is used. Under Wine a move
+// of the mouse also moves the X pointer, and the program under it takes the
+// X server's answer to that later, setting the keys held to what the X
+// keyboard holds: none of the keys sent here. The key counts as held once
+// the X server has answered a read of the screen (so has sent its answers
+// to the moves before) and the program has caught up with the key still
+// down; it is pressed again when an answer came in between.
+inline bool HoldKey(HWND w, WORD vk) {
+  return WaitUntil([&] {
+    if (GetAsyncKeyState(vk) >= 0) KeyEvent(vk, false);
+    HDC screen = GetDC(nullptr);
+    GetPixel(screen, 0, 0);
+    ReleaseDC(nullptr, screen);
+    return ThreadCaughtUp(w) && GetAsyncKeyState(vk) < 0;
+  }, 30000);
+}
+
 // A left click (or, with the right button's flags, a right click) at a
 // client point of another program's window, through the input queue,
 // with the key `held` (VK_CONTROL, say) down around it when given.
@@ -136,7 +153,7 @@ inline bool ClickAt(HWND w, int x, int y, const std::function<bool()>& clicked =
     return false;
   };
   if (!PointAt(w, p)) return fault("the window to click is not under the point");
-  if (held) KeyEvent(held, false);
+  if (held && !HoldKey(w, held)) return fault("the key to hold is not held");
   // Press and release where the mouse is, whatever it was told since.
   MouseTo(p.x, p.y, down);
   pressed = true;
