@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -251,7 +252,7 @@ inline HWND ShownHint() {
 
 // The text of the hint window shown for a point of a window once the
 // mouse rests there; empty when none shows.
-inline std::string HintAt(HWND w, int x, int y, DWORD ms = 10000) {
+inline std::string HintAt(HWND w, int x, int y, DWORD ms = 30000) {
   POINT p = {x, y};
   ClientToScreen(w, &p);
   // A hint shown already may be one for another point: the mouse leaves
@@ -262,17 +263,24 @@ inline std::string HintAt(HWND w, int x, int y, DWORD ms = 10000) {
     MouseTo(r.left > 8 ? r.left - 8 : r.right + 8, p.y);
     if (!WaitUntil([] { return !ShownHint(); }, ms)) return "";
   }
-  // A move that ends on the point even when the mouse is there already.
-  SetCursorPos(p.x - 3, p.y);
-  SetCursorPos(p.x, p.y);
+  // A grid starts no hint on the first move into another cell, only on a
+  // move within it, and the system may join two moves that come close
+  // together into one: the mouse is nudged within the point's cell, with
+  // longer rests each time, until a hint shows, as a user would.
   std::string text;
-  WaitUntil(
-      [&] {
-        HWND hint = ShownHint();
-        if (hint) text = TextOf(hint);
-        return !text.empty();
-      },
-      ms);
+  const DWORD start = GetTickCount();
+  for (DWORD rest = 500, round = 0; text.empty(); rest *= 2, ++round) {
+    const DWORD spent = GetTickCount() - start;
+    if (spent >= ms) break;
+    SetCursorPos(p.x - static_cast<int>(round % 2) * 3, p.y);
+    WaitUntil(
+        [&] {
+          HWND hint = ShownHint();
+          if (hint) text = TextOf(hint);
+          return !text.empty();
+        },
+        std::min(rest, ms - spent));
+  }
   return text;
 }
 
