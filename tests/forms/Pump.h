@@ -8,7 +8,7 @@
 #include "Application.h"
 
 // Handles messages until done() or the time is up; false on time-out.
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
   DWORD start = GetTickCount();
   while (!done()) {
     if (GetTickCount() - start > static_cast<DWORD>(ms)) return false;

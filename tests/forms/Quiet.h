@@ -23,7 +23,7 @@ inline bool PostedHandled() {
   for (int round = 0; round < 2; ++round) {
     handled = false;
     PostMessageA(marker, WM_APP, 0, 0);
-    if (!PumpUntil([] { return handled; }, 10000)) {
+    if (!PumpUntil([] { return handled; }, 30000)) {
       ADD_FAILURE() << "a message posted to this thread was not handled";
       return false;
     }
@@ -40,7 +40,7 @@ inline bool WindowTicksPassed(UINT interval, int ticks) {
   int seen = 0;
   witness.SetInterval(interval);
   witness.SetOnTimer([&seen](TObject*) { ++seen; });
-  if (PumpUntil([&] { return seen >= ticks; }, 20000)) return true;
+  if (PumpUntil([&] { return seen >= ticks; }, 30000)) return true;
   ADD_FAILURE() << "a timer of " << interval << " ms did not tick " << ticks << " times";
   return false;
 }

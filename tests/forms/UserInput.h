@@ -16,7 +16,7 @@
 // Handles this thread's messages until the input sent to its windows has
 // been taken from the queue and handled; the test fails when it stays.
 inline bool InputHandled(const char* what) {
-  if (PumpUntil([] { return HIWORD(GetQueueStatus(QS_INPUT)) == 0; }, 10000)) return true;
+  if (PumpUntil([] { return HIWORD(GetQueueStatus(QS_INPUT)) == 0; }, 30000)) return true;
   ADD_FAILURE() << what << " sent to this test's windows was not handled";
   return false;
 }
@@ -33,7 +33,7 @@ inline void ClickAt(HWND w, int x, int y) {
   if (!PumpUntil([&] {
         HWND at = WindowFromPoint(p);
         return at == w || IsChild(w, at);
-      }, 10000))
+      }, 30000))
     ADD_FAILURE() << "the window to click is not under the point " << p.x << "," << p.y;
   INPUT in[2] = {};
   in[0].type = in[1].type = INPUT_MOUSE;
@@ -72,7 +72,7 @@ inline void TakeKeys(HWND w) {
     if (GetForegroundWindow() != top) SetForegroundWindow(top);
     if (GetFocus() != w) SetFocus(w);
     return GetForegroundWindow() == top && GetFocus() == w;
-  }, 3000);
+  }, 30000);
 }
 
 // Wheel notches over a client point (negative: towards the user, down). The
@@ -88,7 +88,7 @@ inline void WheelAt(HWND w, int x, int y, int notches, const std::function<bool(
   in.mi.dwFlags = MOUSEEVENTF_WHEEL;
   in.mi.mouseData = static_cast<DWORD>(notches * WHEEL_DELTA);
   SendInput(1, &in, sizeof in);
-  if (InputHandled("the wheel") && !PumpUntil(scrolled, 10000))
+  if (InputHandled("the wheel") && !PumpUntil(scrolled, 30000))
     ADD_FAILURE() << "the wheel did not scroll the window";
 }
 

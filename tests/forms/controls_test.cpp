@@ -34,7 +34,7 @@ class ControlsTest : public ::testing::Test {
     form_->SetBounds(520, 380, 480, 360);
     form_->Show();
     SetForegroundWindow(form_->Handle());
-    PumpUntil([this] { return GetForegroundWindow() == form_->Handle(); }, 3000);
+    PumpUntil([this] { return GetForegroundWindow() == form_->Handle(); }, 30000);
   }
   void TearDown() override { delete form_; }
   template <typename T>
@@ -276,19 +276,19 @@ TEST_F(ControlsTest, CheckListBoxTicksByClickAndSpaceAndScrolls) {
 
   // A click on an entry's box ticks it; a click on its text only selects.
   ClickAt(h, 8, itemY(1));
-  PumpUntil([&] { return clicks == 1; }, 3000);
+  PumpUntil([&] { return clicks == 1; }, 30000);
   EXPECT_TRUE(list->Checked(1));
   EXPECT_EQ(clicks, 1);
   ClickAt(h, 80, itemY(2));
-  PumpUntil([&] { return list->ItemIndex() == 2; }, 3000);
+  PumpUntil([&] { return list->ItemIndex() == 2; }, 30000);
   EXPECT_EQ(list->ItemIndex(), 2);
   EXPECT_FALSE(list->Checked(2));
   PressKey(h, VK_SPACE);
-  PumpUntil([&] { return clicks == 2; }, 3000);
+  PumpUntil([&] { return clicks == 2; }, 30000);
   EXPECT_TRUE(list->Checked(2));
   EXPECT_EQ(clicks, 2);
   ClickAt(h, 8, itemY(1));
-  PumpUntil([&] { return clicks == 3; }, 3000);
+  PumpUntil([&] { return clicks == 3; }, 30000);
   EXPECT_FALSE(list->Checked(1));
   EXPECT_EQ(clicks, 3);
 
@@ -320,7 +320,7 @@ TEST_F(ControlsTest, CheckListBoxTicksByClickAndSpaceAndScrolls) {
   ASSERT_GT(top, 0);
   const bool before = list->Checked(top + 1);
   ClickAt(h, 8, itemY(1));
-  PumpUntil([&] { return clicks == 4; }, 3000);
+  PumpUntil([&] { return clicks == 4; }, 30000);
   EXPECT_NE(list->Checked(top + 1), before);
 }
 

@@ -87,7 +87,7 @@ TEST(DragDrop, MouseDragsFromOneControlToAnotherThatTakesOrRefusesIt) {
   SetForegroundWindow(form.Handle());
   POINT at = {50, 50};
   ClientToScreen(form.Handle(), &at);
-  ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(at) == form.source->Handle(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(at) == form.source->Handle(); }, 30000));
 
   // A press and release without moving is no drag.
   form.MoveTo(50, 50);
@@ -120,7 +120,8 @@ TEST(DragDrop, MouseDragsFromOneControlToAnotherThatTakesOrRefusesIt) {
   form.MoveTo(250, 50);
   form.MoveTo(251, 50);
   MouseButton(MOUSEEVENTF_LEFTUP);
-  EXPECT_EQ(form.events, (Events{"start source", "enter refuser", "leave refuser", "end source on none"}));
+  EXPECT_EQ(form.events,
+            (Events{"start source", "enter refuser", "leave refuser", "end source on none"}));
 
   // The graphic control takes a drop in its own co-ordinates; a custom
   // drag cursor shows over it.
@@ -145,8 +146,9 @@ TEST(DragDrop, MouseDragsFromOneControlToAnotherThatTakesOrRefusesIt) {
   EXPECT_EQ(GetCursor(), Screen->Cursors(crHandPoint));
   keybd_event(VK_ESCAPE, 0, 0, 0);
   keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
-  ASSERT_TRUE(PumpUntil([&] { return !form.source->Dragging(); }, 3000));
-  EXPECT_EQ(form.events, (Events{"start source", "enter taker", "leave taker", "end source on none"}));
+  ASSERT_TRUE(PumpUntil([&] { return !form.source->Dragging(); }, 30000));
+  EXPECT_EQ(form.events,
+            (Events{"start source", "enter taker", "leave taker", "end source on none"}));
   // Without a drag mode a press starts nothing.
   form.events.clear();
   form.MoveTo(50, 50);

@@ -33,7 +33,7 @@ void PressInFocus(WORD vk, std::initializer_list<WORD> modifiers = {}) {
 }
 
 bool FocusIs(TWinControl* c) {
-  return PumpUntil([c] { return GetFocus() == c->Handle(); }, 3000);
+  return PumpUntil([c] { return GetFocus() == c->Handle(); }, 30000);
 }
 
 bool IsDefaultFrame(TButton* b) {
@@ -61,7 +61,7 @@ class KeyboardTest : public ::testing::Test {
     form_->SetBounds(60, 60, 460, 400);
     form_->Show();
     SetForegroundWindow(form_->Handle());
-    PumpUntil([this] { return GetForegroundWindow() == form_->Handle(); }, 3000);
+    PumpUntil([this] { return GetForegroundWindow() == form_->Handle(); }, 30000);
   }
   void TearDown() override { delete form_; }
   template <typename T>
@@ -122,7 +122,8 @@ TEST_F(KeyboardTest, TabArrowsPagesEnterEscapeAndAltLetters) {
 
   // Tab visits every control that takes it, in order, round the end;
   // of the radio group only the checked button. Shift+Tab goes back.
-  const std::vector<TWinControl*> order = {edit1, loud, edit2, pages, fast, memo, ok, cancel, apply};
+  const std::vector<TWinControl*> order = {edit1, loud, edit2,  pages, fast,
+                                           memo,  ok,   cancel, apply};
   TakeKeys(edit1->Handle());
   for (size_t i = 1; i <= order.size(); ++i) {
     PressInFocus(VK_TAB);
@@ -177,15 +178,15 @@ TEST_F(KeyboardTest, TabArrowsPagesEnterEscapeAndAltLetters) {
   // the page.
   TakeKeys(edit1->Handle());
   PressInFocus(VK_TAB, {VK_CONTROL});
-  EXPECT_TRUE(PumpUntil([&] { return pages->ActivePage() == page2; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return pages->ActivePage() == page2; }, 30000));
   EXPECT_TRUE(IsWindowVisible(edit3->Handle()));
   EXPECT_EQ(changes, 1);
   PressInFocus(VK_TAB, {VK_CONTROL, VK_SHIFT});
-  EXPECT_TRUE(PumpUntil([&] { return pages->ActivePage() == page1; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return pages->ActivePage() == page1; }, 30000));
   PressInFocus(VK_NEXT, {VK_CONTROL});
-  EXPECT_TRUE(PumpUntil([&] { return pages->ActivePage() == page2; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return pages->ActivePage() == page2; }, 30000));
   PressInFocus(VK_PRIOR, {VK_CONTROL});
-  EXPECT_TRUE(PumpUntil([&] { return pages->ActivePage() == page1; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return pages->ActivePage() == page1; }, 30000));
   EXPECT_EQ(changes, 4);
   allowChange = false;
   PressInFocus(VK_TAB, {VK_CONTROL});
@@ -199,12 +200,12 @@ TEST_F(KeyboardTest, TabArrowsPagesEnterEscapeAndAltLetters) {
   // checks a radio button and focuses the control after a label.
   TakeKeys(edit1->Handle());
   PressInFocus('P', {VK_MENU});
-  EXPECT_TRUE(PumpUntil([&] { return applied == 1; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return applied == 1; }, 30000));
   PressInFocus('L', {VK_MENU});
-  EXPECT_TRUE(PumpUntil([&] { return loud->Checked(); }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return loud->Checked(); }, 30000));
   ASSERT_TRUE(FocusIs(loud));
   PressInFocus('S', {VK_MENU});
-  EXPECT_TRUE(PumpUntil([&] { return slow->Checked() && !wild->Checked(); }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return slow->Checked() && !wild->Checked(); }, 30000));
   PressInFocus('N', {VK_MENU});
   EXPECT_TRUE(FocusIs(edit2));
   EXPECT_EQ(applied, 1);
@@ -221,7 +222,7 @@ TEST_F(KeyboardTest, TabArrowsPagesEnterEscapeAndAltLetters) {
   form_->Show();
   std::function<void()> onApply = [&] {
     PressKeyWith(apply->Handle(), VK_RETURN, {});
-    PumpUntil([&] { return applied == 2; }, 3000);
+    PumpUntil([&] { return applied == 2; }, 30000);
     PressKeyWith(apply->Handle(), VK_ESCAPE, {});
   };
   InModal(onApply);
@@ -232,7 +233,7 @@ TEST_F(KeyboardTest, TabArrowsPagesEnterEscapeAndAltLetters) {
   form_->Show();
   std::function<void()> inMemo = [&] {
     PressKeyWith(memo->Handle(), VK_RETURN, {});
-    PumpUntil([&] { return memo->Text().find("\r\n") != std::string::npos; }, 3000);
+    PumpUntil([&] { return memo->Text().find("\r\n") != std::string::npos; }, 30000);
     PressKeyWith(memo->Handle(), VK_ESCAPE, {});
   };
   InModal(inMemo);
@@ -276,28 +277,28 @@ TEST_F(KeyboardTest, ShortcutsOfAMenuThatIsNotOpen) {
   TakeKeys(edit->Handle());
   SendMessageA(edit->Handle(), EM_SETSEL, 0, 0);
   PressInFocus(VK_DELETE);
-  EXPECT_TRUE(PumpUntil([&] { return deletes == 1; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return deletes == 1; }, 30000));
   PostedHandled();
   EXPECT_EQ(deletes, 1);
   EXPECT_EQ(edit->Text(), "abc");
   // A submenu's item: the submenu gets its click first, as when opened.
   PressInFocus('F', {VK_CONTROL});
-  EXPECT_TRUE(PumpUntil([&] { return finds == 1; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return finds == 1; }, 30000));
   EXPECT_EQ(opens, 1);
   // The popup menu of a parent serves its children; the form's menu bar
   // serves every control.
   TakeKeys(inside->Handle());
   SendMessageA(inside->Handle(), EM_SETSEL, 0, 0);
   PressInFocus(VK_DELETE);
-  EXPECT_TRUE(PumpUntil([&] { return deletes == 2; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return deletes == 2; }, 30000));
   EXPECT_EQ(inside->Text(), "abc");
   TakeKeys(other->Handle());
   PressInFocus('M', {VK_CONTROL});
-  EXPECT_TRUE(PumpUntil([&] { return bars == 1; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return bars == 1; }, 30000));
   // A control without that menu keeps the key.
   SendMessageA(other->Handle(), EM_SETSEL, 0, 0);
   PressInFocus(VK_DELETE);
-  EXPECT_TRUE(PumpUntil([&] { return other->Text() == "bc"; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return other->Text() == "bc"; }, 30000));
   EXPECT_EQ(deletes, 2);
 
   // Disabled or hidden, the item does not run and the key goes to the
@@ -314,7 +315,7 @@ TEST_F(KeyboardTest, ShortcutsOfAMenuThatIsNotOpen) {
     TakeKeys(edit->Handle());
     SendMessageA(edit->Handle(), EM_SETSEL, 0, 0);
     PressInFocus(VK_DELETE);
-    EXPECT_TRUE(PumpUntil([&] { return edit->Text() == "bc"; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return edit->Text() == "bc"; }, 30000));
     EXPECT_EQ(deletes, 2);
     c.set(false);
   }

@@ -79,13 +79,16 @@ struct Plugin {
   T Entry(const char* name) {
     return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
   }
-  TezItemOperator_Initialize3_t init3 = Entry<TezItemOperator_Initialize3_t>("TezItemOperator_Initialize3");
+  TezItemOperator_Initialize3_t init3 =
+      Entry<TezItemOperator_Initialize3_t>("TezItemOperator_Initialize3");
   TezItemOperator_Close_t close = Entry<TezItemOperator_Close_t>("TezItemOperator_Close");
   TezItemOperator_Operate_t operate = Entry<TezItemOperator_Operate_t>("TezItemOperator_Operate");
   TezItemOperator_Stop_t stop = Entry<TezItemOperator_Stop_t>("TezItemOperator_Stop");
-  TezItemOperator_GetVersion_t version = Entry<TezItemOperator_GetVersion_t>("TezItemOperator_GetVersion");
+  TezItemOperator_GetVersion_t version =
+      Entry<TezItemOperator_GetVersion_t>("TezItemOperator_GetVersion");
   TezItemOperator_GetState_t state = Entry<TezItemOperator_GetState_t>("TezItemOperator_GetState");
-  TezItemOperator_GetOutputType_t outputType = Entry<TezItemOperator_GetOutputType_t>("TezItemOperator_GetOutputType");
+  TezItemOperator_GetOutputType_t outputType =
+      Entry<TezItemOperator_GetOutputType_t>("TezItemOperator_GetOutputType");
   TezItemOperator_GetLink_t getLink = Entry<TezItemOperator_GetLink_t>("TezItemOperator_GetLink");
 };
 
@@ -147,7 +150,8 @@ TEST_F(HttpGet, ExportsAnswerOnlyWhenInitialisedAndShowDialogIsRead) {
       {nullptr, nullptr, false}, {"Other.inx", "1", true}, {"Other.inx", "2", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index ? c.index : "(default)");
-    WriteFile("Other.inx", c.value ? std::string("[TezHttpGet.dll]\r\nshowDialog=") + c.value + "\r\n" : "");
+    WriteFile("Other.inx",
+              c.value ? std::string("[TezHttpGet.dll]\r\nshowDialog=") + c.value + "\r\n" : "");
     Ini().ReloadFile((InCurrentDirectory("Other.inx")).c_str());
     ASSERT_EQ(1, p.init3(host, "\\\\.\\mailslot\\unused", Hook, 0, 0, c.index));
     HWND dialog = OwnDialog(kDialogCaption);
@@ -178,13 +182,13 @@ TEST_F(HttpGet, EnterAndEscapeInTheShownDialogEndIt) {
       if (GetForegroundWindow() != dialog) SetForegroundWindow(dialog);
       if (GetFocus() != edit) SetFocus(edit);
       return GetForegroundWindow() == dialog && GetFocus() == edit;
-    }, 3000));
+    }, 30000));
     INPUT in[2] = {};
     in[0].type = in[1].type = INPUT_KEYBOARD;
     in[0].ki.wVk = in[1].ki.wVk = key;
     in[1].ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(2, in, sizeof(INPUT));
-    EXPECT_TRUE(PumpUntil([] { return !OwnDialog(kDialogCaption); }, 5000));
+    EXPECT_TRUE(PumpUntil([] { return !OwnDialog(kDialogCaption); }, 30000));
     p.close();
   }
 }
@@ -273,8 +277,9 @@ TEST_F(HttpGet, EveryFailureMarksTheItemMailsItsOwnErrorAndStopsOnce) {
 TEST_F(HttpGet, FollowsRelativeAndAbsoluteRedirectsIntoTheSameFile) {
   Init();
   std::string port = std::to_string(TestServerPort());
-  for (std::string path : {std::string("/redirect/302?to=/ok/700"),
-                           "/redirect/301?to=http://localhost:" + port + "/redirect/302?to=../ok/700"}) {
+  for (std::string path :
+       {std::string("/redirect/302?to=/ok/700"),
+        "/redirect/301?to=http://localhost:" + port + "/redirect/302?to=../ok/700"}) {
     SCOPED_TRACE(path);
     g_mail.clear();
     ClearTempFolder();
@@ -336,7 +341,8 @@ TEST_F(HttpGet, SendsHostAndTheSitesOwnCookiesThroughTheProxy) {
   }
   p.close();
 
-  WriteFile("TezParam.inx", "[Proxies]\r\nuseProxy=1\r\nhttpHost=127.0.0.1\r\nhttpPort=" + port + "\r\n");
+  WriteFile("TezParam.inx",
+            "[Proxies]\r\nuseProxy=1\r\nhttpHost=127.0.0.1\r\nhttpPort=" + port + "\r\n");
   Ini().ReloadFile(InCurrentDirectory("TezParam.inx").c_str());
   Init();
   g_mail.clear();

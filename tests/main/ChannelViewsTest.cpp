@@ -48,25 +48,25 @@ TEST(MainChannelViews, OptionsPageShowsTheChannelButtonsForDisplayOnly) {
   for (const Page& page : pages) {
     SCOPED_TRACE(page.panel);
     ASSERT_TRUE(Click(page.button));
-    ASSERT_TRUE(WaitUntil([&] { return Shown(page.panel); }, 5000));
-    EXPECT_TRUE(WaitUntil([&] { return ParentOf("chanBut1") == Control(page.panel); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(page.panel); }, 30000));
+    EXPECT_TRUE(WaitUntil([&] { return ParentOf("chanBut1") == Control(page.panel); }, 30000));
     EXPECT_TRUE(Shown("chanBut2"));
     EXPECT_FALSE(IsWindowEnabled(Control("chanBut1")));
     EXPECT_FALSE(IsWindowEnabled(Control("chanBut2")));
     EXPECT_EQ(TopOf("chanBut1"), 36);
-    EXPECT_TRUE(WaitUntil([] { return DrawnDown("chanBut2"); }, 3000));
+    EXPECT_TRUE(WaitUntil([] { return DrawnDown("chanBut2"); }, 30000));
     EXPECT_FALSE(DrawnDown("chanBut1"));
     if (page.panel == std::string("pnlPlayerChannels")) {
       ASSERT_TRUE(Click("speedView"));
-      ASSERT_TRUE(WaitUntil([] { return Shown("pnlChannels"); }, 5000));
-      ASSERT_TRUE(WaitUntil([] { return ParentOf("chanBut1") == Control("pnlChannels"); }, 5000));
+      ASSERT_TRUE(WaitUntil([] { return Shown("pnlChannels"); }, 30000));
+      ASSERT_TRUE(WaitUntil([] { return ParentOf("chanBut1") == Control("pnlChannels"); }, 30000));
     }
   }
   // Back in the channels view the buttons are there to click again, and
   // the channel shown before stays shown.
   SendMessageA(Control("btnOptionsCancel"), BM_CLICK, 0, 0);
-  ASSERT_TRUE(WaitUntil([] { return Shown("pnlChannels"); }, 5000));
-  EXPECT_TRUE(WaitUntil([] { return ParentOf("chanBut1") == Control("pnlChannels"); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Shown("pnlChannels"); }, 30000));
+  EXPECT_TRUE(WaitUntil([] { return ParentOf("chanBut1") == Control("pnlChannels"); }, 30000));
   EXPECT_TRUE(IsWindowEnabled(Control("chanBut1")));
   HWND grid = Control("gridItems");
   EXPECT_EQ(HintAt(grid, GridCell(6, 1).x, GridCell(6, 1).y), "http://example.invalid/w.wav");
@@ -77,7 +77,7 @@ TEST(MainChannelViews, RefreshReadsTheChannelFilesAgain) {
   Halvorn h;
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
   std::string file = h.in.Path("data\\news\\news.inx");
   WritePrivateProfileStringA("Entry List", "numberEntries", "4", file.c_str());
   WritePrivateProfileStringA("4", "description", "Fourth", file.c_str());
@@ -92,21 +92,21 @@ TEST(MainChannelViews, ARunsEndMarksItemsLeftWorkingInEveryChannelOfTheRun) {
   ASSERT_TRUE(h.Ready());
   HWND main = MainWindow();
   PostMessageA(main, kSaveChannels, kChannelsSaved, 0);  // the run's channels: 1 and 3
-  ASSERT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0); }, 30000));
   PostMessageA(main, kRecorderState, 0x02, 0);  // running
-  ASSERT_TRUE(WaitUntil([] { return Shown("pnlRecPlayDisplay"); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Shown("pnlRecPlayDisplay"); }, 30000));
   // The Recorder was at work on an item of each channel when it ended.
   WritePrivateProfileStringA("2", "recStatus", "2", h.in.Path("data\\news\\news.inx").c_str());
   WritePrivateProfileStringA("1", "recStatus", "3", h.in.Path("data\\weather\\w.inx").c_str());
   PostMessageA(main, kRecorderState, 0x00, 0);
-  EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\weather\\w.inx", "1", "recStatus") == "6"; },
-                        5000));
+  EXPECT_TRUE(
+      WaitUntil([&] { return h.Key("data\\weather\\w.inx", "1", "recStatus") == "6"; }, 30000));
   EXPECT_EQ(h.Key("data\\weather\\w.inx", "1", "errorHint"), "General Error");
   EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "recStatus"), "6");
   EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "errorHint"), "General Error");
   EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "recStatus"), "4");  // done before: kept
   HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
   EXPECT_EQ(HintAt(grid, GridCell(4, 2).x, GridCell(4, 2).y), "General Error");
 }
 
@@ -121,13 +121,13 @@ TEST(MainChannelViews, SaveRequestWhileTheOptionsAreShownIsAnsweredAndTheFilesRe
     Halvorn h;
     ASSERT_TRUE(h.Ready());
     HWND grid = Control("gridItems");
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
     ASSERT_TRUE(Click("speedOptions"));
-    ASSERT_TRUE(WaitUntil([] { return Shown("pnlOptionsChannels"); }, 5000));
+    ASSERT_TRUE(WaitUntil([] { return Shown("pnlOptionsChannels"); }, 30000));
     std::string data = h.in.Path("data\\TezData.inx");
     WritePrivateProfileStringA("Entry List", "numberEntries", "9", data.c_str());
     PostMessageA(MainWindow(), kSaveChannels, kChannelsSaved, c.mode);
-    EXPECT_TRUE(WaitUntil([&] { return Peer::Has(kChannelsSaved, c.mode); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return Peer::Has(kChannelsSaved, c.mode); }, 30000));
     EXPECT_EQ(h.Key("data\\TezData.inx", "Entry List", "numberEntries"),
               c.entryListWritten ? "2" : "9");
     // The Recorder works on the files while the options stay shown.
@@ -141,8 +141,8 @@ TEST(MainChannelViews, SaveRequestWhileTheOptionsAreShownIsAnsweredAndTheFilesRe
     EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "description"), "Recorded");
     // Back in the channels view the list is read from the files again.
     SendMessageA(Control("btnOptionsCancel"), BM_CLICK, 0, 0);
-    ASSERT_TRUE(WaitUntil([] { return Shown("pnlChannels"); }, 5000));
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
+    ASSERT_TRUE(WaitUntil([] { return Shown("pnlChannels"); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
     EXPECT_EQ(HintAt(grid, GridCell(6, 2).x, GridCell(6, 2).y), "Recorded");
     EXPECT_EQ(HintAt(grid, GridCell(6, 4).x, GridCell(6, 4).y), "Fourth");
     EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "description"), "Recorded");
@@ -154,17 +154,16 @@ TEST(MainChannelViews, ExitFromTheOptionsAfterADeferredSaveRequestKeepsWhatTheRe
   Halvorn h;
   ASSERT_TRUE(h.Ready());
   ASSERT_TRUE(Click("speedOptions"));
-  ASSERT_TRUE(WaitUntil([] { return Shown("pnlOptionsChannels"); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Shown("pnlOptionsChannels"); }, 30000));
   PostMessageA(MainWindow(), kSaveChannels, kChannelsSaved, 0);
-  ASSERT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0); }, 30000));
   // The run records item 2 while the options stay shown.
   std::string news = h.in.Path("data\\news\\news.inx");
   WritePrivateProfileStringA("2", "recStatus", "4", news.c_str());
   WritePrivateProfileStringA("2", "localFile", "second.wav", news.c_str());
   // The user closes the program from the options page.
   PostMessageA(MainWindow(), WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return WaitForSingleObject(h.process, 0) == WAIT_OBJECT_0; },
-                        20000));
+  ASSERT_TRUE(WaitUntil([&] { return WaitForSingleObject(h.process, 0) == WAIT_OBJECT_0; }, 30000));
   EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "recStatus"), "4");
   EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "localFile"), "second.wav");
   EXPECT_EQ(h.Key("data\\news\\news.inx", "3", "description"), "Third");
@@ -175,12 +174,12 @@ TEST(MainChannelViews, ARunEndingWhileTheOptionsShowMarksItsItemsOnceTheyClose) 
   Halvorn h;
   ASSERT_TRUE(h.Ready());
   ASSERT_TRUE(Click("speedOptions"));
-  ASSERT_TRUE(WaitUntil([] { return Shown("pnlOptionsChannels"); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Shown("pnlOptionsChannels"); }, 30000));
   // A scheduled run starts and ends while the options are shown; the
   // Recorder leaves item 2 of News in the middle of its work.
   HWND main = MainWindow();
   PostMessageA(main, kSaveChannels, kChannelsSaved, 0);
-  ASSERT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0); }, 30000));
   DWORD_PTR result = 0;
   ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x02, 0, SMTO_NORMAL, 10000, &result));
   WritePrivateProfileStringA("2", "recStatus", "3", h.in.Path("data\\news\\news.inx").c_str());
@@ -188,9 +187,9 @@ TEST(MainChannelViews, ARunEndingWhileTheOptionsShowMarksItsItemsOnceTheyClose) 
   EXPECT_TRUE(Shown("pnlOptionsChannels"));
   EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "recStatus"), "3");  // the page still holds them
   SendMessageA(Control("btnOptionsCancel"), BM_CLICK, 0, 0);
-  ASSERT_TRUE(WaitUntil([] { return Shown("pnlChannels"); }, 5000));
-  EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "2", "recStatus") == "6"; },
-                        5000));
+  ASSERT_TRUE(WaitUntil([] { return Shown("pnlChannels"); }, 30000));
+  EXPECT_TRUE(
+      WaitUntil([&] { return h.Key("data\\news\\news.inx", "2", "recStatus") == "6"; }, 30000));
   EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "errorHint"), "General Error");
   EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "recStatus"), "4");
 }

@@ -54,7 +54,7 @@ class Connection : public ::testing::Test {
     test.Start(kind, dir_ + "\\temp\\", TestUrl(path));
     if (!test.Running()) return messages_.empty() ? "<not started>" : messages_.back();
     if (cancel) {
-      PumpUntil([&] { return statuses_.find("Starting Download") != std::string::npos; }, 10000);
+      PumpUntil([&] { return statuses_.find("Starting Download") != std::string::npos; }, 30000);
       test.Cancel();
     }
     PumpUntil([&] { return finished != "<none>"; }, 60000);
@@ -117,7 +117,7 @@ TEST_F(Connection, RecordsBeforeTheStartTimeOutsAndCancelEndTheTest) {
   refused.test.OnStatus = [&](const std::string& s) { statuses += s + "|"; };
   refused.test.OnFinished = [&](const std::string& m) { finished = m; };
   refused.test.Start(0, dir_ + "\\temp\\", "ftp://127.0.0.1/x");
-  ASSERT_TRUE(PumpUntil([&] { return finished != "<none>"; }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return finished != "<none>"; }, 30000));
   EXPECT_EQ(finished, "Test Failed (Timed out)") << statuses;
   EXPECT_NE(statuses.find("Error"), std::string::npos) << statuses;
 

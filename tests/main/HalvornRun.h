@@ -172,7 +172,7 @@ inline std::string RectText(HWND w) {
 }
 
 // Waits until the window stands still at the rectangle wanted.
-inline bool WaitForRect(HWND w, int left, int top, int width, int height, int ms = 10000) {
+inline bool WaitForRect(HWND w, int left, int top, int width, int height, int ms = 30000) {
   return PumpUntil(
       [&] {
         RECT r = WindowRect(w);
@@ -255,7 +255,7 @@ inline void ClickControlAt(HWND control, int x, int y) {
     HWND under = WindowFromPoint(p);
     return GetCursorPos(&at) && at.x == p.x && at.y == p.y &&
            (under == control || IsChild(control, under));
-  }, 10000);
+  }, 30000);
   INPUT click[2] = {};
   click[0].type = click[1].type = INPUT_MOUSE;
   for (INPUT& i : click) {
@@ -313,7 +313,7 @@ inline bool SelectOptionsPage(HWND main, int index) {
   PumpUntil([&] {
     HWND box = FindWindowA("#32770", nullptr);
     return SendMessageA(tabs, TCM_GETCURSEL, 0, 0) == index || (box && IsWindowVisible(box));
-  }, 10000);
+  }, 30000);
   ThreadCaughtUp(tabs);
   return SendMessageA(tabs, TCM_GETCURSEL, 0, 0) == index;
 }

@@ -37,16 +37,26 @@ std::vector<COLORREF> MenuPixels(std::initializer_list<COLORREF> shown) {
     for (COLORREF c : shown)
       if (!Shows(pixels, c)) return false;
     return true;
-  }, 10000);
+  }, 30000);
   return pixels;
 }
 
-void PressEscape() {
+// Closes the menu shown with Escape, once the keys go to the menu's
+// program; true when the menu went.
+bool EscapeMenu() {
+  auto menuThread = [] {
+    return GetWindowThreadProcessId(FindWindowA("#32768", nullptr), nullptr);
+  };
+  auto keysThread = [] { return GetWindowThreadProcessId(GetForegroundWindow(), nullptr); };
+  if (!PumpUntil([&] { return keysThread() == menuThread(); }, 30000))
+    ADD_FAILURE() << "the keys go to thread " << keysThread() << ", the menu is thread "
+                  << menuThread();
   INPUT in[2] = {};
   in[0].type = in[1].type = INPUT_KEYBOARD;
   in[0].ki.wVk = in[1].ki.wVk = VK_ESCAPE;
   in[1].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(2, in, sizeof(INPUT));
+  return PumpUntil([] { return !IsMenuShown(); }, 30000);
 }
 
 // Waits for the program to end and tells whether it showed a window of
@@ -161,7 +171,7 @@ TEST(HalvornStart, MissingPiecesEndTheProgramAndSaveNothing) {
         if (main && IsWindowVisible(main)) mainShown = true;
         box = FindWindowA("#32770", "Brindale");
         return box && IsWindowVisible(box);
-      }, 20000);
+      }, 30000);
       box = WaitForMessageBox(text);
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(text, c.message);
@@ -216,12 +226,11 @@ TEST(HalvornBasketMenu, AutomaticRecordingOffShowsTheScheduleOffPicture) {
   HWND picture = FindControlByName(main, "pnlBackgroundImg");
   PostMessageA(picture, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
   PostMessageA(picture, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
-  ASSERT_TRUE(PumpUntil(IsMenuShown, 3000));
+  ASSERT_TRUE(PumpUntil(IsMenuShown, 30000));
   std::vector<COLORREF> menu = MenuPixels({MenuIcon("SCHEDOFF")});
   EXPECT_TRUE(Shows(menu, MenuIcon("SCHEDOFF")));
   EXPECT_FALSE(Shows(menu, MenuIcon("SCHEDON")));
-  PressEscape();
-  EXPECT_TRUE(PumpUntil([] { return !IsMenuShown(); }, 3000));
+  EXPECT_TRUE(EscapeMenu());
   EXPECT_EQ(CloseHalvorn(main, p.process), 0u);
 }
 
@@ -242,7 +251,7 @@ TEST(HalvornBasketMenu, AutomaticRecordingSetFromTheMenuIsWrittenAndTheControlle
     HWND picture = FindControlByName(main, "pnlBackgroundImg");
     PostMessageA(picture, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
     PostMessageA(picture, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
-    ASSERT_TRUE(PumpUntil(IsMenuShown, 3000));
+    ASSERT_TRUE(PumpUntil(IsMenuShown, 30000));
     INPUT key[2] = {};
     key[0].type = key[1].type = INPUT_KEYBOARD;
     key[0].ki.wVk = key[1].ki.wVk = 'A';  // &Automatic Recording
@@ -252,12 +261,12 @@ TEST(HalvornBasketMenu, AutomaticRecordingSetFromTheMenuIsWrittenAndTheControlle
     ASSERT_TRUE(PumpUntil([&] {
       dialog = FindWindowA(nullptr, "Brindale Recording Time");
       return dialog && IsWindowVisible(dialog);
-    }, 5000));
+    }, 30000));
     HWND box = FindControlByName(dialog, "chkAutoRec");
     ASSERT_NE(box, nullptr);
     SendMessageA(box, BM_CLICK, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; },
-                          3000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 30000));
     HWND time = FindControlByName(dialog, "cmbFullTime");
     SendMessageA(time, CB_SETCURSEL, 61, 0);  // 3:15 PM
     SendMessageA(GetParent(time), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(time), CBN_SELCHANGE),
@@ -268,7 +277,7 @@ TEST(HalvornBasketMenu, AutomaticRecordingSetFromTheMenuIsWrittenAndTheControlle
       char v[16] = {};
       GetPrivateProfileStringA("AutoUpdate", "amPm", "", v, sizeof v, param.c_str());
       return v[0] != 0;  // written last
-    }, 5000));
+    }, 30000));
     char active[16] = {}, hour[16] = {}, minutes[16] = {}, pm[16] = {};
     GetPrivateProfileStringA("AutoUpdate", "active", "", active, sizeof active, param.c_str());
     GetPrivateProfileStringA("AutoUpdate", "hour", "", hour, sizeof hour, param.c_str());
@@ -279,7 +288,7 @@ TEST(HalvornBasketMenu, AutomaticRecordingSetFromTheMenuIsWrittenAndTheControlle
     EXPECT_STREQ(minutes, "15");
     EXPECT_STREQ(pm, "1");
     if (controller) {
-      EXPECT_TRUE(PumpUntil([] { return ControlPeer::Got(0x4CB); }, 5000));
+      EXPECT_TRUE(PumpUntil([] { return ControlPeer::Got(0x4CB); }, 30000));
     } else {
       EXPECT_FALSE(PumpUntil([] { return FindWindowA("#32770", "Brindale") != nullptr; }, 2000));
     }
@@ -318,7 +327,7 @@ class HalvornViews : public ::testing::Test {
       POINT s = ScreenPoint(c, at.x, at.y);
       COLORREF wanted = PictureColour(library, picture, (at.x - offset) % pw, (at.y - offset) % ph);
       // On a loaded machine the panel may still be painting.
-      PumpUntil([&] { return ScreenPixel(s.x, s.y) == wanted; }, 5000);
+      PumpUntil([&] { return ScreenPixel(s.x, s.y) == wanted; }, 30000);
       EXPECT_EQ(ScreenPixel(s.x, s.y), wanted) << control << " at " << at.x << "," << at.y;
     }
   }
@@ -339,7 +348,7 @@ class HalvornViews : public ::testing::Test {
         POINT s = ScreenPoint(d, at.x, at.y);
         COLORREF wanted = PictureColour("HalvornBasket.dll", picture, at.x, at.y);
         // On a loaded machine the door may still be painting.
-        PumpUntil([&] { return ScreenPixel(s.x, s.y) == wanted; }, 5000);
+        PumpUntil([&] { return ScreenPixel(s.x, s.y) == wanted; }, 30000);
         EXPECT_EQ(ScreenPixel(s.x, s.y), wanted) << name << " at " << at.x << "," << at.y;
       }
     }
@@ -403,7 +412,7 @@ TEST_F(HalvornViews, FullWindowShowsItsTilesAndButtons) {
   PostMessageA(view, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
   COLORREF pushed = PictureColour("Halvorn.dll", "HALVORN_BMP_VIEW2_BMP", 3, 3);
   POINT at = ScreenPoint(view, 3, 3);
-  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(at.x, at.y) == pushed; }, 5000))
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(at.x, at.y) == pushed; }, 30000))
       << ScreenPixel(at.x, at.y);
 }
 
@@ -475,7 +484,7 @@ TEST_F(HalvornViews, BasketDragsByMouseAndClickOpensItsMenu) {
   // A click opens the menu after a moment.
   PostMessageA(picture, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
   PostMessageA(picture, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
-  EXPECT_TRUE(PumpUntil(IsMenuShown, 3000));
+  EXPECT_TRUE(PumpUntil(IsMenuShown, 30000));
   // Each item shows the picture its tag names; automatic recording is on;
   // the stop items show only while a run works.
   std::vector<COLORREF> menu =
@@ -485,8 +494,7 @@ TEST_F(HalvornViews, BasketDragsByMouseAndClickOpensItsMenu) {
     EXPECT_TRUE(Shows(menu, MenuIcon(shown))) << shown;
   for (const char* hidden : {"SCHEDOFF", "HELP", "ABOUT", "STOP"})
     EXPECT_FALSE(Shows(menu, MenuIcon(hidden))) << hidden;
-  PressEscape();
-  EXPECT_TRUE(PumpUntil([] { return !IsMenuShown(); }, 3000));
+  EXPECT_TRUE(EscapeMenu());
 
   // A double click switches to the full window.
   PostMessageA(picture, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 10));

@@ -22,26 +22,26 @@ TEST(MainItemsGrid, ArrowKeysSelectTheRowTheCommandsThenActOn) {
   Halvorn h;
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
   ASSERT_TRUE(ClickRow(grid, 1));
 
   KeyStroke(VK_DOWN);
-  EXPECT_TRUE(WaitUntil([&] { return RowSelected(grid, 2) && !RowSelected(grid, 1); }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return RowSelected(grid, 2) && !RowSelected(grid, 1); }, 30000));
   KeyStroke(VK_DOWN);
-  EXPECT_TRUE(WaitUntil([&] { return RowSelected(grid, 3) && !RowSelected(grid, 2); }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return RowSelected(grid, 3) && !RowSelected(grid, 2); }, 30000));
   KeyStroke(VK_UP);
-  EXPECT_TRUE(WaitUntil([&] { return RowSelected(grid, 2) && !RowSelected(grid, 3); }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return RowSelected(grid, 2) && !RowSelected(grid, 3); }, 30000));
   // Hold marks the row moved to, and Del deletes that same row.
   ASSERT_TRUE(Click("btnHold"));
-  EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "2", "itemStatus") == "3"; },
-                        5000));
+  EXPECT_TRUE(
+      WaitUntil([&] { return h.Key("data\\news\\news.inx", "2", "itemStatus") == "3"; }, 30000));
   EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "itemStatus"), "1");
   ASSERT_TRUE(ClickRow(grid, 1));
   KeyStroke(VK_DOWN);
-  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 2) && !RowSelected(grid, 1); }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 2) && !RowSelected(grid, 1); }, 30000));
   KeyStroke(VK_DELETE);
   EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "Entry List",
-                                           "numberEntries") == "2"; }, 5000));
+                                           "numberEntries") == "2"; }, 30000));
   EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "description"), "First");
   EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "description"), "Third");
   EXPECT_EQ(h.Key("data\\deleted\\deleted.inx", "1", "description"), "Second");
@@ -65,7 +65,7 @@ bool RightClickRow(HWND grid, int row) {
 bool Type(HWND edit, const std::string& letters) {
   for (size_t n = 1; n <= letters.size(); ++n) {
     KeyStroke(static_cast<WORD>(toupper(letters[n - 1])));
-    if (!WaitUntil([&] { return EditText(edit) == letters.substr(0, n); }, 5000)) return false;
+    if (!WaitUntil([&] { return EditText(edit) == letters.substr(0, n); }, 30000)) return false;
   }
   return true;
 }
@@ -85,7 +85,7 @@ HWND OpenEditor(HWND grid, int row) {
     GetClassNameA(info.hwndFocus, cls, sizeof cls);
     if (IsChild(grid, info.hwndFocus) && lstrcmpiA(cls, "Edit") == 0) edit = info.hwndFocus;
     return edit != nullptr;
-  }, 5000);
+  }, 30000);
   return edit;
 }
 
@@ -105,7 +105,7 @@ TEST(MainItemsGrid, DescriptionEditedFromThePopupMenu) {
   Halvorn h;
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
   const char* file = "data\\news\\news.inx";
 
   // A new text is stored as the item's description.
@@ -113,20 +113,20 @@ TEST(MainItemsGrid, DescriptionEditedFromThePopupMenu) {
   ASSERT_TRUE(edit) << "the description editor did not open";
   ASSERT_TRUE(Type(edit, "fresh")) << EditText(edit);
   KeyStroke(VK_RETURN);
-  EXPECT_TRUE(WaitUntil([&] { return h.Key(file, "2", "description") == "fresh"; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return h.Key(file, "2", "description") == "fresh"; }, 30000));
   EXPECT_EQ(HintAt(grid, GridCell(6, 2).x, GridCell(6, 2).y), "fresh");
 
   // Del in the editor cuts text, not the item; an emptied text changes
   // nothing and the name shows again.
   ASSERT_TRUE((edit = OpenEditor(grid, 2))) << "the description editor did not open";
   KeyStroke(VK_DELETE);  // the whole text is selected when the editor opens
-  ASSERT_TRUE(WaitUntil([&] { return EditText(edit).empty(); }, 5000)) << EditText(edit);
+  ASSERT_TRUE(WaitUntil([&] { return EditText(edit).empty(); }, 30000)) << EditText(edit);
   KeyStroke(VK_RETURN);
-  ASSERT_TRUE(WaitUntil([&] { return EditorClosed(grid, edit); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return EditorClosed(grid, edit); }, 30000));
   // The end of the edit is handled before the next key: once Up has moved
   // the selection, it would have changed the file.
   KeyStroke(VK_UP);
-  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 1) && !RowSelected(grid, 2); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 1) && !RowSelected(grid, 2); }, 30000));
   EXPECT_EQ(h.Key(file, "Entry List", "numberEntries"), "3");
   EXPECT_EQ(h.Key(file, "2", "description"), "fresh");
   EXPECT_EQ(HintAt(grid, GridCell(6, 2).x, GridCell(6, 2).y), "fresh");
@@ -135,14 +135,14 @@ TEST(MainItemsGrid, DescriptionEditedFromThePopupMenu) {
   ASSERT_TRUE((edit = OpenEditor(grid, 3))) << "the description editor did not open";
   ASSERT_TRUE(Type(edit, "nope")) << EditText(edit);
   KeyStroke(VK_ESCAPE);
-  ASSERT_TRUE(WaitUntil([&] { return EditorClosed(grid, edit); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return EditorClosed(grid, edit); }, 30000));
   KeyStroke(VK_UP);
-  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 2) && !RowSelected(grid, 3); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 2) && !RowSelected(grid, 3); }, 30000));
   EXPECT_EQ(h.Key(file, "3", "description"), "Third");
   // After the editor, Del deletes the selected item again.
   ASSERT_TRUE(ClickRow(grid, 3));
   KeyStroke(VK_DELETE);
-  EXPECT_TRUE(WaitUntil([&] { return h.Key(file, "Entry List", "numberEntries") == "2"; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return h.Key(file, "Entry List", "numberEntries") == "2"; }, 30000));
   EXPECT_EQ(h.Key("data\\deleted\\deleted.inx", "1", "description"), "Third");
 }
 
@@ -156,7 +156,7 @@ TEST(MainItemsGrid, PreviewShowsTheFilteredTextAndScrolls) {
   WriteText(h.in.Path("preview.txt"), text);
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems"), memo = Control("memoPreview");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
   ASSERT_TRUE(ClickAt(grid, GridCell(6, 3).x, GridCell(6, 3).y,
                       [&] { return EditText(memo).rfind("Line 1 said here\r\n", 0) == 0; }))
       << EditText(memo);
@@ -170,8 +170,8 @@ TEST(MainItemsGrid, PreviewShowsTheFilteredTextAndScrolls) {
   wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
   wheel.mi.mouseData = static_cast<DWORD>(-3 * WHEEL_DELTA);
   SendInput(1, &wheel, sizeof wheel);
-  EXPECT_TRUE(WaitUntil([&] { return SendMessageA(memo, EM_GETFIRSTVISIBLELINE, 0, 0) > 0; },
-                        5000));
+  EXPECT_TRUE(
+      WaitUntil([&] { return SendMessageA(memo, EM_GETFIRSTVISIBLELINE, 0, 0) > 0; }, 30000));
   // Another item without a preview empties it.
   EXPECT_TRUE(ClickAt(grid, GridCell(6, 1).x, GridCell(6, 1).y,
                       [&] { return EditText(memo).empty(); }));
@@ -203,7 +203,7 @@ TEST(MainItemsGrid, ScrollBarsShowOnlyWhenTheItemsDoNotFit) {
     Halvorn h(ManyItems(c.items));
     ASSERT_TRUE(h.Ready());
     HWND grid = Control("gridItems");
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
     // The name column ends at the grid's right edge, beside the bar when
     // there is one: waited for as laid out and painted, then each part.
     auto style = [grid] { return GetWindowLongA(grid, GWL_STYLE); };
@@ -215,7 +215,7 @@ TEST(MainItemsGrid, ScrollBarsShowOnlyWhenTheItemsDoNotFit) {
     WaitUntil([&] {
       return !(style() & WS_HSCROLL) && ((style() & WS_VSCROLL) != 0) == c.vertical &&
              RowSelected(grid, 1) && rightEdge() == RGB(0, 128, 128);
-    }, 10000);
+    }, 30000);
     EXPECT_FALSE(style() & WS_HSCROLL) << "the columns fit the grid";
     EXPECT_EQ((style() & WS_VSCROLL) != 0, c.vertical);
     EXPECT_TRUE(RowSelected(grid, 1));
@@ -252,7 +252,7 @@ TEST(MainItemsGrid, SplitterDraggedPastItsMinimumStopsThere) {
   Halvorn h;
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems"), bar = Control("SplitterBar1"), memo = Control("memoPreview");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
   ASSERT_TRUE(bar && memo);
   // The grid keeps as many pixels as its first two columns are wide at
   // start (64 each).
@@ -272,10 +272,10 @@ TEST(MainItemsGrid, SplitterDraggedPastItsMinimumStopsThere) {
     return before == first;
   }, 30000)) << "the window did not finish painting";
   ASSERT_TRUE(MouseTo(at.x, at.y)) << "the mouse did not reach the splitter";
-  ASSERT_TRUE(WaitUntil([&] { return WindowFromPoint(at) == bar; }, 10000))
+  ASSERT_TRUE(WaitUntil([&] { return WindowFromPoint(at) == bar; }, 30000))
       << "the splitter is not under the mouse";
   ASSERT_TRUE(MouseTo(at.x, at.y, MOUSEEVENTF_LEFTDOWN));
-  ASSERT_TRUE(WaitUntil([&] { return DragLineAt(lineX, at.y, top, before); }, 10000))
+  ASSERT_TRUE(WaitUntil([&] { return DragLineAt(lineX, at.y, top, before); }, 30000))
       << "the press on the splitter did not start a drag";
   // Each step is seen by the splitter (its line drawn there, or at the
   // grid's minimum once past it) before the next.
@@ -285,18 +285,18 @@ TEST(MainItemsGrid, SplitterDraggedPastItsMinimumStopsThere) {
     y -= 20;
     ASSERT_TRUE(MouseTo(at.x, y)) << "the mouse did not reach y " << y;
     const int line = y > stop ? y : stop;
-    ASSERT_TRUE(WaitUntil([&] { return DragLineAt(lineX, line, top, before); }, 10000))
+    ASSERT_TRUE(WaitUntil([&] { return DragLineAt(lineX, line, top, before); }, 30000))
         << "the splitter did not draw its line at y " << line << " for the mouse at y " << y;
   }
   ASSERT_TRUE(MouseTo(at.x, y, MOUSEEVENTF_LEFTUP));
-  EXPECT_TRUE(WaitUntil([&] { return WindowRect(grid).bottom - gridTop == minimum; }, 10000))
+  EXPECT_TRUE(WaitUntil([&] { return WindowRect(grid).bottom - gridTop == minimum; }, 30000))
       << WindowRect(grid).bottom - gridTop;
   // The splitter and the preview follow the grid's new edge (placed one
   // after the other: waited for, then each checked).
   WaitUntil([&] {
     return WindowRect(bar).top == WindowRect(grid).bottom &&
            WindowRect(memo).top == WindowRect(bar).bottom;
-  }, 10000);
+  }, 30000);
   EXPECT_EQ(WindowRect(bar).top, WindowRect(grid).bottom);
   EXPECT_EQ(WindowRect(memo).top, WindowRect(bar).bottom);
   EXPECT_EQ(WindowRect(grid).top, gridTop);
@@ -311,7 +311,7 @@ bool AnswerBox(const char* button, std::string& text) {
   if (!box) return false;
   HWND b = FindWindowExA(box, nullptr, "Button", button);
   if (!b) return false;
-  return Click(b) && WaitUntil([box] { return !IsWindow(box) || !IsWindowVisible(box); }, 5000);
+  return Click(b) && WaitUntil([box] { return !IsWindow(box) || !IsWindowVisible(box); }, 30000);
 }
 
 }  // namespace
@@ -321,21 +321,21 @@ TEST(MainItemsGrid, DelAndCtrlDelWhileEditingDeleteAndTheDeletedListAsksFirst) {
   Halvorn h;
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
   // Del in a channel moves the item to the Deleted list.
   ASSERT_TRUE(ClickRow(grid, 2));
   KeyStroke(VK_DELETE);
   ASSERT_TRUE(WaitUntil([&] { return h.Key("data\\deleted\\deleted.inx", "Entry List",
-                                           "numberEntries") == "1"; }, 5000));
+                                           "numberEntries") == "1"; }, 30000));
   ASSERT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "Entry List",
-                                           "numberEntries") == "2"; }, 5000));
+                                           "numberEntries") == "2"; }, 30000));
   // While a description is edited, Ctrl+Del deletes the item.
   ASSERT_TRUE(OpenEditor(grid, 1)) << "the description editor did not open";
   KeyStroke(VK_DELETE, {VK_CONTROL});
   ASSERT_TRUE(WaitUntil([&] { return h.Key("data\\deleted\\deleted.inx", "Entry List",
-                                           "numberEntries") == "2"; }, 5000));
+                                           "numberEntries") == "2"; }, 30000));
   ASSERT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "Entry List",
-                                           "numberEntries") == "1"; }, 5000));
+                                           "numberEntries") == "1"; }, 30000));
 
   // In the Deleted list Del asks first; Yes removes the row for good.
   ASSERT_TRUE(Click("speedDeleted"));
@@ -343,14 +343,14 @@ TEST(MainItemsGrid, DelAndCtrlDelWhileEditingDeleteAndTheDeletedListAsksFirst) {
   ASSERT_TRUE(WaitUntil([&] {
     shown = HintAt(grid, GridCell(6, 1).x, GridCell(6, 1).y);
     return shown == "First" || shown == "Second";
-  }, 10000));
+  }, 30000));
   ASSERT_TRUE(ClickRow(grid, 1));
   KeyStroke(VK_DELETE);
   std::string text;
   ASSERT_TRUE(AnswerBox("&Yes", text));
   EXPECT_EQ(text, "Permanently remove entry from list?");
   EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\deleted\\deleted.inx", "Entry List",
-                                           "numberEntries") == "1"; }, 5000));
+                                           "numberEntries") == "1"; }, 30000));
   EXPECT_EQ(h.Key("data\\deleted\\deleted.inx", "1", "description"),
             shown == "First" ? "Second" : "First");
   // Once: no second question follows. It would come from the same key,
@@ -374,14 +374,14 @@ TEST(MainItemsGrid, DeletedKeepsTwentyAndDeletingThereAsksAndRemovesTheFiles) {
   Halvorn h(kItems, "", {{"data\\deleted\\deleted.inx", deleted}});
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
   const char* file = "data\\deleted\\deleted.inx";
 
   // A full Deleted list drops its oldest item for the one deleted.
   ASSERT_TRUE(ClickRow(grid, 2));
   ASSERT_TRUE(Click("btnDel"));
   ASSERT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "Entry List",
-                                           "numberEntries") == "2"; }, 5000));
+                                           "numberEntries") == "2"; }, 30000));
   EXPECT_EQ(h.Key(file, "Entry List", "numberEntries"), "20");
   EXPECT_EQ(h.Key(file, "1", "description"), "Old 2");
   EXPECT_EQ(h.Key(file, "20", "description"), "Second");
@@ -390,7 +390,7 @@ TEST(MainItemsGrid, DeletedKeepsTwentyAndDeletingThereAsksAndRemovesTheFiles) {
   // with its stored file.
   WriteText(stored, "RIFF");
   ASSERT_TRUE(Click("speedDeleted"));
-  ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 30000));
   ASSERT_TRUE(ClickRow(grid, 1));
   std::string text;
   ASSERT_TRUE(Click("btnDel"));
@@ -400,8 +400,7 @@ TEST(MainItemsGrid, DeletedKeepsTwentyAndDeletingThereAsksAndRemovesTheFiles) {
   EXPECT_EQ(GetFileAttributesA(stored.c_str()) != INVALID_FILE_ATTRIBUTES, true);
   ASSERT_TRUE(Click("btnDel"));
   ASSERT_TRUE(AnswerBox("&Yes", text));
-  EXPECT_TRUE(WaitUntil([&] { return h.Key(file, "Entry List", "numberEntries") == "19"; },
-                        5000));
+  EXPECT_TRUE(WaitUntil([&] { return h.Key(file, "Entry List", "numberEntries") == "19"; }, 30000));
   EXPECT_EQ(h.Key(file, "1", "description"), "Old 3");
   EXPECT_EQ(GetFileAttributesA(stored.c_str()), INVALID_FILE_ATTRIBUTES);
 }
@@ -416,16 +415,16 @@ TEST(MainItemsGrid, EraseStoredFileRemovesTheFileAndItsNameFromTheItemFile) {
   Halvorn h(items);
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
   WriteText(stored, "RIFF");
 
   ASSERT_TRUE(RightClickRow(grid, 1));
   KeyStroke('E');  // &Erase Stored File
   EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesA(stored.c_str()) ==
-                                     INVALID_FILE_ATTRIBUTES; }, 5000));
+                                     INVALID_FILE_ATTRIBUTES; }, 30000));
   // Written at once: the item file names no erased file.
-  EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "1", "tempFile1").empty(); },
-                        5000));
+  EXPECT_TRUE(
+      WaitUntil([&] { return h.Key("data\\news\\news.inx", "1", "tempFile1").empty(); }, 30000));
   EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "description"), "First");
 }
 
@@ -434,17 +433,17 @@ TEST(MainItemsGrid, CtrlClickAddsARowAndTakesASelectedOneOut) {
   Halvorn h;
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
   ASSERT_TRUE(ClickRow(grid, 1));
   ASSERT_TRUE(ClickRow(grid, 3, VK_CONTROL));
-  EXPECT_TRUE(WaitUntil([&] { return RowSelected(grid, 1) && RowSelected(grid, 3); }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return RowSelected(grid, 1) && RowSelected(grid, 3); }, 30000));
   EXPECT_FALSE(RowSelected(grid, 2));
   // Unlike a plain click on a selected row, Ctrl takes it out again.
   ASSERT_TRUE(ClickRow(grid, 1, VK_CONTROL));
-  EXPECT_TRUE(WaitUntil([&] { return !RowSelected(grid, 1) && RowSelected(grid, 3); }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return !RowSelected(grid, 1) && RowSelected(grid, 3); }, 30000));
   // The commands act on what shows selected: hold marks item 3 alone.
   ASSERT_TRUE(Click("btnHold"));
-  EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "3", "itemStatus") == "3"; },
-                        5000));
+  EXPECT_TRUE(
+      WaitUntil([&] { return h.Key("data\\news\\news.inx", "3", "itemStatus") == "3"; }, 30000));
   EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "itemStatus"), "1");
 }

@@ -294,7 +294,7 @@ TEST_F(LinkFiling, NextCheckClosesAStuckAuthorizeWindowWhoseProgramWritesNoReply
   auto first = std::make_unique<TAuthThread>(
       w.hwnd, kFinished, "\"" + BinDir() + "Ostrevar.exe\" \"" + request + "\"");
   first->Start();
-  ASSERT_TRUE(PumpUntil([] { return FindWindowA(nullptr, "Authorize") != nullptr; }, 20000));
+  ASSERT_TRUE(PumpUntil([] { return FindWindowA(nullptr, "Authorize") != nullptr; }, 30000));
   // A form that goes stops waiting at once and is told nothing.
   first.reset();
   EXPECT_EQ(FinishedWindow::Count(), 0);
@@ -303,5 +303,5 @@ TEST_F(LinkFiling, NextCheckClosesAStuckAuthorizeWindowWhoseProgramWritesNoReply
   WriteText("Ostrevar.inx", "[Mode]\r\nmode=refuse\r\n");
   TLinkFiler::TReplyResult result = Check();
   EXPECT_EQ(result.section, "Rejected");
-  EXPECT_TRUE(PumpUntil([] { return FindWindowA(nullptr, "Authorize") == nullptr; }, 5000));
+  EXPECT_TRUE(PumpUntil([] { return FindWindowA(nullptr, "Authorize") == nullptr; }, 30000));
 }

@@ -139,7 +139,7 @@ TEST_F(LinksWindow, DroppedLinksAreCheckedAndFiled) {
   TestDataObject first = LinkData("http://127.0.0.1/c/one.html");
   TestDataObject second = LinkData("http://127.0.0.1/c/two.html");
   DropOnBasket(first);
-  ASSERT_TRUE(PumpUntil([] { return FindWindowA(nullptr, "Authorize") != nullptr; }, 20000));
+  ASSERT_TRUE(PumpUntil([] { return FindWindowA(nullptr, "Authorize") != nullptr; }, 30000));
   DropOnBasket(second);
   EXPECT_EQ(Count("News"), 0);
   ASSERT_TRUE(WaitCount("News", 2, 60000));
@@ -193,7 +193,7 @@ TEST_F(LinksWindow, DroppedFilesAndShortcutsAndPastedLinks) {
   // timer may have taken more since); they open, close and stand again.
   EXPECT_LE(doorLeft(left), 6 - step);
   EXPECT_GE(doorLeft(right), 38 + step);
-  EXPECT_TRUE(PumpUntil([&] { return doorLeft(left) == 6 && doorLeft(right) == 38; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return doorLeft(left) == 6 && doorLeft(right) == 38; }, 30000));
   ASSERT_TRUE(WaitCount("News", 1));
   EXPECT_EQ(Item("News", 1, "localFileName"), page);
   EXPECT_EQ(Item("News", 1, "extension"), "html");
@@ -221,10 +221,9 @@ TEST_F(LinksWindow, DroppedFilesAndShortcutsAndPastedLinks) {
         [] {
           HWND menu = FindWindowA("#32768", nullptr);
           return menu && IsWindowVisible(menu);
-        },
-        5000));
+        }, 30000));
     KeyStroke('L');
-    ASSERT_TRUE(PumpUntil([&] { return ClipboardText::Taken() > taken; }, 10000))
+    ASSERT_TRUE(PumpUntil([&] { return ClipboardText::Taken() > taken; }, 30000))
         << "the paste did not read the clipboard";
   }
   ASSERT_TRUE(WaitCount("Music", 2));

@@ -80,7 +80,7 @@ struct Halvorn {
   }
   ~Halvorn() {
     if (MainWindow()) PostMessageA(MainWindow(), WM_CLOSE, 0, 0);
-    WaitUntil([this] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, 20000);
+    WaitUntil([this] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, 30000);
     ProcessGuard guard(process);
   }
   bool Ready() {

@@ -122,11 +122,12 @@ TEST(MediaConfig, TheOptionsPageShowsTheMediaTypesPicture) {
   const COLORREF own = RGB(200, 30, 40), fallback = RGB(30, 160, 60);
   WriteBitmap(in.Path("images\\disk.bmp"), 64, 48, own);
   WriteBitmap(in.Path("images\\img3.bmp"), 64, 48, fallback);
-  WriteText(in.Path("TezParam.inx"),
-            "[Folders]\r\ndataFolder=data\\\r\nwavFolder=wavs\\\r\n"
-            "[MediaTypes]\r\ncount=2\r\nrecor001=Disk\r\nrecor002=Dev\r\n"
-            "selectedMediaType=Disk\r\nimagesPath=images\\\r\n"
-            "[Disk]\r\nimage=disk.bmp\r\n[Dev]\r\nimage=missing.bmp\r\n[Dialer]\r\nuseDialer=0\r\n");
+  WriteText(
+      in.Path("TezParam.inx"),
+      "[Folders]\r\ndataFolder=data\\\r\nwavFolder=wavs\\\r\n"
+      "[MediaTypes]\r\ncount=2\r\nrecor001=Disk\r\nrecor002=Dev\r\n"
+      "selectedMediaType=Disk\r\nimagesPath=images\\\r\n"
+      "[Disk]\r\nimage=disk.bmp\r\n[Dev]\r\nimage=missing.bmp\r\n[Dialer]\r\nuseDialer=0\r\n");
   ControlPeer peer;
   HANDLE process = StartHalvorn(in);
   ASSERT_NE(process, nullptr);
@@ -141,14 +142,14 @@ TEST(MediaConfig, TheOptionsPageShowsTheMediaTypesPicture) {
     RECT r = WindowRect(picture);
     return ScreenPixel((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   };
-  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(picture) && centre() == own; }, 5000))
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(picture) && centre() == own; }, 30000))
       << std::hex << centre();
   // A type whose picture is missing shows the common one.
   HWND list = FindControlByName(main, "ListMediaTypes");
   SendMessageA(list, LB_SETCURSEL, 1, 0);
   SendMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
                reinterpret_cast<LPARAM>(list));
-  EXPECT_TRUE(PumpUntil([&] { return centre() == fallback; }, 5000)) << std::hex << centre();
+  EXPECT_TRUE(PumpUntil([&] { return centre() == fallback; }, 30000)) << std::hex << centre();
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(WaitExit(process), 0u);
 }

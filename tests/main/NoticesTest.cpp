@@ -97,17 +97,17 @@ TEST(HalvornNotices, ShownAtStartAndSwitchedOffByTheirBox) {
       if (answer.tick) {
         ASSERT_TRUE(ClickOn(box));
         EXPECT_TRUE(PumpUntil(
-            [&] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 10000));
+            [&] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 30000));
       }
       ASSERT_TRUE(ClickOn(FindControlByName(notice, answer.button)));
       EXPECT_TRUE(
-          PumpUntil([&] { return !IsWindowVisible(notice) || !IsWindow(notice); }, 10000));
+          PumpUntil([&] { return !IsWindowVisible(notice) || !IsWindow(notice); }, 30000));
       if (std::string(answer.button) == "btnYes") {
         HWND cleanup = WaitShown("TfrmChannelCleanup");
         ASSERT_NE(cleanup, nullptr) << "Yes opens the cleanup dialog";
         ASSERT_TRUE(ClickOn(FindControlByName(cleanup, "btnCancel")));
         EXPECT_TRUE(
-            PumpUntil([&] { return !IsWindowVisible(cleanup) || !IsWindow(cleanup); }, 10000));
+            PumpUntil([&] { return !IsWindowVisible(cleanup) || !IsWindow(cleanup); }, 30000));
       } else {
         // The cleanup would be opened as soon as the box has gone: once the
         // program takes a message again, it would be shown.

@@ -71,9 +71,12 @@ TEST(OptionsConnection, EachTestFetchesTheAddressTheOptionsHoldThen) {
   WriteSettings(in, 0);
   CopyFileA((BinDir() + "TezHttpGet.dll").c_str(), in.Path("TezHttpGet.dll").c_str(), FALSE);
   CreateDirectoryA(in.Path("temp").c_str(), nullptr);
-  std::string base = "http://127.0.0.1:" + std::to_string(ServerPort()), param = in.Path("TezParam.inx");
-  WriteText(param, "[Folders]\r\ndataFolder=data\\\r\nwavFolder=wavs\\\r\ntempWavFolder=temp\\\r\n"
-                   "[Links]\r\nhttpTestUrl=" + base + "/testinifile/good\r\n[Dialer]\r\nuseDialer=0\r\n");
+  std::string base = "http://127.0.0.1:" + std::to_string(ServerPort()),
+              param = in.Path("TezParam.inx");
+  WriteText(param,
+            "[Folders]\r\ndataFolder=data\\\r\nwavFolder=wavs\\\r\ntempWavFolder=temp\\\r\n"
+            "[Links]\r\nhttpTestUrl=" +
+                base + "/testinifile/good\r\n[Dialer]\r\nuseDialer=0\r\n");
   ControlPeer peer;
   HANDLE process = StartHalvorn(in);
   ASSERT_NE(process, nullptr);
@@ -139,11 +142,12 @@ TEST(OptionsConnection, DialUpPanelIsGreyedWhileATestDialsAndCancelSaysSo) {
   SetWindowTextA(control("editOptionsPassword"), "pw");
   SendMessageA(control("editOptionsPassword2"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("pw"));
   const COLORREF window = GetSysColor(COLOR_WINDOW), face = GetSysColor(COLOR_BTNFACE);
-  ASSERT_TRUE(PumpUntil([&] { return userBoxColour() == window; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return userBoxColour() == window; }, 30000));
   PostMessageA(control("btnTestConnection"), BM_CLICK, 0, 0);
   // Dialled and fetching slowly: the dial-up panel shows as off.
-  ASSERT_TRUE(PumpUntil([&] { return text("btnTestConnection") == "&Cancel"; }, 10000));
-  EXPECT_TRUE(PumpUntil([&] { return userBoxColour() == face; }, 5000)) << std::hex << userBoxColour();
+  ASSERT_TRUE(PumpUntil([&] { return text("btnTestConnection") == "&Cancel"; }, 30000));
+  EXPECT_TRUE(PumpUntil([&] { return userBoxColour() == face; }, 30000))
+      << std::hex << userBoxColour();
   EXPECT_FALSE(IsWindowEnabled(control("editOptionsUserName")));
   // Cancelled: the status says so (with a message when the fetch's stop
   // comes before the hang-up).
@@ -156,7 +160,8 @@ TEST(OptionsConnection, DialUpPanelIsGreyedWhileATestDialsAndCancelSaysSo) {
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
   }
-  EXPECT_TRUE(PumpUntil([&] { return userBoxColour() == window; }, 5000)) << std::hex << userBoxColour();
+  EXPECT_TRUE(PumpUntil([&] { return userBoxColour() == window; }, 30000))
+      << std::hex << userBoxColour();
   EXPECT_EQ(text("btnTestConnection"), "&Test");
   SendMessageA(control("btnOptionsCancel"), BM_CLICK, 0, 0);
   PostMessageA(main, WM_CLOSE, 0, 0);

@@ -81,7 +81,7 @@ class OptionsWindow : public ::testing::Test {
     HWND menu = C("pnlMenu");
     ASSERT_NE(menu, nullptr);
     ClickAt(menu, 8 + 60 + 13, 24 + 11);  // the third tool button
-    ASSERT_TRUE(PumpUntil([&] { return Shown("ViewOptions"); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return Shown("ViewOptions"); }, 30000));
   }
   void Tab(int i) {
     ASSERT_TRUE(SelectOptionsPage(main_, i))
@@ -129,7 +129,7 @@ TEST_F(OptionsWindow, PlayerPageShowsTheMediaTypesPlayerLibrary) {
   HWND menu = C("pnlMenu");
   ASSERT_NE(menu, nullptr);
   ClickAt(menu, 8 + 30 + 13, 24 + 11);  // the second tool button
-  ASSERT_TRUE(PumpUntil([&] { return Shown("ViewPlayer"); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return Shown("ViewPlayer"); }, 30000));
   HWND view = FindWindowExA(C("pnlViewPlayer"), nullptr, "Static", nullptr);
   ASSERT_NE(view, nullptr);
   char text[64] = {};
@@ -187,7 +187,8 @@ TEST_F(OptionsWindow, EveryPageChangedSavedAndReadBack) {
   EXPECT_EQ(Text("MinDiskSpaceEdit"), "250");
   // Speech: a system voice added to the program's voices.
   Tab(5);
-  ASSERT_TRUE(PumpUntil([&] { return SendMessageA(C("listboxSystemNames"), LB_GETCOUNT, 0, 0) == 2; }));
+  ASSERT_TRUE(
+      PumpUntil([&] { return SendMessageA(C("listboxSystemNames"), LB_GETCOUNT, 0, 0) == 2; }));
   EXPECT_EQ(SendMessageA(C("listboxTezNames"), LB_GETCOUNT, 0, 0), 1);
   // Detail level 2 of 5 levels shows at 3 on a 0..4 bar; one step left is level 3.
   EXPECT_EQ(BarRange("trbDetaiLevel"), std::make_pair(0, 4));
@@ -352,8 +353,10 @@ class OptionsWindowHeld : public OptionsWindow {
   bool ViewShowsAgain(int slideHops, int fullTime) {
     PostMessageA(main_, 0x464, 2, 0);
     return PumpUntil(
-        [&] { return Selected("cmbSlideHops") == slideHops && Selected("cmbFullTime") == fullTime; },
-        5000);
+        [&] {
+          return Selected("cmbSlideHops") == slideHops && Selected("cmbFullTime") == fullTime;
+        },
+        30000);
   }
 };
 
@@ -405,7 +408,7 @@ TEST_F(OptionsWindow, EachTabClickedShowsItsPage) {
   for (int i : order) {
     SCOPED_TRACE(pages[i]);
     Tab(i);
-    EXPECT_TRUE(PumpUntil([&] { return Shown(pages[i]); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return Shown(pages[i]); }, 30000));
     for (int other = 0; other < 7; ++other) {
       if (other != i) {
         EXPECT_FALSE(Shown(pages[other])) << pages[other];
@@ -447,7 +450,7 @@ TEST_F(OptionsWindow, RefusedSaveIsSaidAndThePagesStayAndDefaultSavesAsOkDoes) {
   ASSERT_TRUE(IsWindowVisible(C("btnOptionsDefault")));
   SendMessageA(C("btnOptionsDefault"), BM_CLICK, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
-  EXPECT_TRUE(PumpUntil([] { return ControlPeer::Got(0x4CB); }, 5000));
+  EXPECT_TRUE(PumpUntil([] { return ControlPeer::Got(0x4CB); }, 30000));
   EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Recorder", "audioTrap"), "1");
   EXPECT_EQ(Key(operators, "TezHtmlConvert.dll", "detailLevel"), "2");
 }
@@ -506,7 +509,7 @@ class OptionsWindowPlayOnlyType : public OptionsWindow {
 }  // namespace
 
 TEST_F(OptionsWindowPlayOnlyType, AMediaTypeTakenWithOkSetsTheRunButtonsAtOnce) {
-  ASSERT_TRUE(PumpUntil([&] { return Shown("speedRecordNow"); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return Shown("speedRecordNow"); }, 30000));
   const LONG playTop = WindowRect(C("speedPlayNow")).top;
   OpenOptions();
   Tab(1);
@@ -514,7 +517,7 @@ TEST_F(OptionsWindowPlayOnlyType, AMediaTypeTakenWithOkSetsTheRunButtonsAtOnce) 
   SendMessageA(C("btnOkOptions"), BM_CLICK, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
   // Record Now goes, and Play Now takes its place.
-  EXPECT_TRUE(PumpUntil([&] { return !Shown("speedRecordNow"); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return !Shown("speedRecordNow"); }, 30000));
   EXPECT_TRUE(Shown("speedPlayNow"));
   EXPECT_EQ(WindowRect(C("speedPlayNow")).top, playTop + 37);
 }

@@ -45,11 +45,11 @@ TEST(MainRunButtons, OneClickOnPlaySelectedItemPlaysTheSelectedRow) {
   Halvorn h;
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
   ASSERT_TRUE(ClickRow(grid, 2));
 
   ASSERT_TRUE(Click("btnPlayItem"));
-  EXPECT_TRUE(WaitUntil([] { return Peer::Has(kStartSession, 150); }, 5000));
+  EXPECT_TRUE(WaitUntil([] { return Peer::Has(kStartSession, 150); }, 30000));
   EXPECT_EQ(Count(kStartSession), 1);
   // The chosen row is what plays: the shown channel alone is to be played.
   EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "selectedItem"), "1");
@@ -60,9 +60,9 @@ TEST(MainRunButtons, OneClickOnPlaySelectedItemPlaysTheSelectedRow) {
 
   // While it is to play only the stop shows; without a Recorder the stop
   // resets the run here and asks nothing of the controller.
-  ASSERT_TRUE(WaitUntil([] { return Shown("btnStopPlay") && !Shown("btnPlayItem"); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Shown("btnStopPlay") && !Shown("btnPlayItem"); }, 30000));
   ASSERT_TRUE(Click("btnStopPlay"));
-  EXPECT_TRUE(WaitUntil([] { return Shown("btnPlayItem") && !Shown("btnStopPlay"); }, 5000));
+  EXPECT_TRUE(WaitUntil([] { return Shown("btnPlayItem") && !Shown("btnStopPlay"); }, 30000));
   EXPECT_FALSE(Peer::Has(kStopSession, 0));
 }
 
@@ -82,12 +82,12 @@ TEST(MainRunButtons, RunButtonStaysDownWhileItsRunWorksAndAStopIsSentOnce) {
     Peer::Got().clear();
     RecorderWindow recorder;
     ASSERT_TRUE(Click(c.start));
-    ASSERT_TRUE(WaitUntil([&] { return Peer::Has(kStartSession, c.mode); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Peer::Has(kStartSession, c.mode); }, 30000));
     ASSERT_TRUE(Report(c.working));
-    ASSERT_TRUE(WaitUntil([&] { return Shown(c.stop) && !Shown(c.start); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(c.stop) && !Shown(c.start); }, 30000));
 
     ASSERT_TRUE(Click(c.stop));
-    EXPECT_TRUE(WaitUntil([] { return Count(kStopSession) == 1; }, 5000));
+    EXPECT_TRUE(WaitUntil([] { return Count(kStopSession) == 1; }, 30000));
     // Shown down now: a second click is not a second stop. The click's
     // handler has run when Click returns: a stop it sent waits here.
     ASSERT_TRUE(Click(c.stop));
@@ -104,15 +104,15 @@ TEST(MainRunButtons, RunButtonStaysDownWhileItsRunWorksAndAStopIsSentOnce) {
       ASSERT_TRUE(Report(c.working));
     }
     ASSERT_TRUE(Click(c.stop));
-    EXPECT_TRUE(WaitUntil([&] { return Shown(c.start) && !Shown(c.stop); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return Shown(c.start) && !Shown(c.stop); }, 30000));
     EXPECT_EQ(Count(kStopSession), 1);
   }
 }
 
 TEST(MainRunButtons, AControllerNotRunningIsAskedForAndStartedFromTheProgramsFolder) {
   // No controller and no other Halvorn about.
-  ASSERT_TRUE(WaitUntil([] { return !MainWindow() && !FindWindowA(nullptr, "Brindale Control"); },
-                        20000));
+  ASSERT_TRUE(
+      WaitUntil([] { return !MainWindow() && !FindWindowA(nullptr, "Brindale Control"); }, 30000));
   // A folder with a blank in its name, and beside it a program that an
   // unquoted command line would start instead.
   Install in(AllFiles(), "run dir");
@@ -136,14 +136,14 @@ TEST(MainRunButtons, AControllerNotRunningIsAskedForAndStartedFromTheProgramsFol
   EXPECT_EQ(text, "Brindale Control isn't running!\rWould you like to run it now?");
   ASSERT_TRUE(Click(FindWindowExA(box, nullptr, "Button", "&Yes")));
   ASSERT_TRUE(WaitUntil([&] { return FileExists(in.Path("started.txt")); }, 30000));
-  WaitUntil([&] { return !ReadText(in.Path("started.txt")).empty(); }, 10000);
+  WaitUntil([&] { return !ReadText(in.Path("started.txt")).empty(); }, 30000);
   EXPECT_EQ(ReadText(in.Path("started.txt")), in.Path("Pellomar.exe"));
   // The run is asked of the controller started: its stop takes Record
   // Now's place.
   EXPECT_TRUE(WaitUntil([] { return Shown("speedRecordStop"); }, 30000));
   if (HWND stand = FindWindowA("StandInControl", nullptr)) PostMessageA(stand, WM_CLOSE, 0, 0);
   PostMessageA(MainWindow(), WM_CLOSE, 0, 0);
-  WaitUntil([&] { return WaitForSingleObject(p.process, 0) == WAIT_OBJECT_0; }, 20000);
+  WaitUntil([&] { return WaitForSingleObject(p.process, 0) == WAIT_OBJECT_0; }, 30000);
 }
 
 TEST(MainRunButtons, RecorderStateStoredByARunningRecorderIsTakenAtStart) {

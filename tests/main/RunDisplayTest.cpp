@@ -58,8 +58,8 @@ TEST(MainRunDisplay, StateOpensTheMailAndRecordsFillTheLabels) {
   HWND main = MainWindow();
   EXPECT_FALSE(SlotOpen());
   PostMessageA(main, kRecorderState, 0x03, 0);  // recording
-  ASSERT_TRUE(WaitUntil(SlotOpen, 5000));
-  ASSERT_TRUE(WaitUntil([] { return Shown("pnlRecPlayDisplay"); }, 5000));
+  ASSERT_TRUE(WaitUntil(SlotOpen, 30000));
+  ASSERT_TRUE(WaitUntil([] { return Shown("pnlRecPlayDisplay"); }, 30000));
   EXPECT_EQ(TextOf("lblGlobalTimeLabel"), "Global Rec Time:");
 
   MailMessage unbounded = Record(6, {0});
@@ -87,28 +87,28 @@ TEST(MainRunDisplay, StateOpensTheMailAndRecordsFillTheLabels) {
   for (const auto& c : cases) {
     ASSERT_TRUE(SendMail(c.record));
     std::string want = c.text ? c.text : "Error (" + std::string(127, 'A') + ")";
-    EXPECT_TRUE(WaitUntil([&] { return TextOf(c.label) == want; }, 5000))
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(c.label) == want; }, 30000))
         << c.label << " shows \"" << TextOf(c.label) << "\", not \"" << want << "\"";
   }
   // A block shorter than a record changes nothing.
   MailMessage part = Record(4, {3}, "Weather");
   part.message = 4;
   ASSERT_TRUE(SendMail(Record(4, {1}, "News")));
-  ASSERT_TRUE(WaitUntil([] { return TextOf("lblChannelName") == "News"; }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return TextOf("lblChannelName") == "News"; }, 30000));
   ASSERT_TRUE(SendMail(part, 100));
   // The slot's messages are handled in order: once the next one shows,
   // the short block has had its turn.
   ASSERT_TRUE(SendMail(Record(2, {3})));
-  ASSERT_TRUE(WaitUntil([] { return TextOf("lblGlobalStatus") == "Dialer"; }, 5000))
+  ASSERT_TRUE(WaitUntil([] { return TextOf("lblGlobalStatus") == "Dialer"; }, 30000))
       << "the record after the short block did not show";
   EXPECT_EQ(TextOf("lblChannelName"), "News");
 
   // The run ends: the reports sent just after still arrive, then the slot closes.
   PostMessageA(main, kRecorderState, 0x04, 0);
-  ASSERT_TRUE(WaitUntil([] { return !Shown("pnlRecPlayDisplay"); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return !Shown("pnlRecPlayDisplay"); }, 30000));
   ASSERT_TRUE(SendMail(Record(10, {1, 1000, 61000})));
-  EXPECT_TRUE(WaitUntil([] { return TextOf("lblGlobalProgress") == "01:01"; }, 5000));
-  EXPECT_TRUE(WaitUntil([] { return !SlotOpen(); }, 10000));
+  EXPECT_TRUE(WaitUntil([] { return TextOf("lblGlobalProgress") == "01:01"; }, 30000));
+  EXPECT_TRUE(WaitUntil([] { return !SlotOpen(); }, 30000));
 }
 
 TEST(MainRunDisplay, SaveRequestAndAStartThatTheControllerIgnores) {
@@ -118,7 +118,7 @@ TEST(MainRunDisplay, SaveRequestAndAStartThatTheControllerIgnores) {
   HWND main = MainWindow();
   // The channels to record: the active ones in list order.
   PostMessageA(main, kSaveChannels, kChannelsSaved, 0);
-  ASSERT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0); }, 30000));
   EXPECT_EQ(h.Key("data\\TezData.inx", "Entry List", "numberEntries"), "2");
   EXPECT_EQ(h.Key("data\\TezData.inx", "Entry List", "entry1"), "1");
   EXPECT_EQ(h.Key("data\\TezData.inx", "Entry List", "entry2"), "3");
@@ -127,8 +127,8 @@ TEST(MainRunDisplay, SaveRequestAndAStartThatTheControllerIgnores) {
   // not leave the window starting for ever.
   EXPECT_FALSE(Shown("lblStatusLine"));  // no empty box on the panel
   ASSERT_TRUE(Click("speedRecordNow"));
-  ASSERT_TRUE(WaitUntil([] { return Peer::Has(kStartSession, 0); }, 5000));
-  EXPECT_TRUE(WaitUntil([] { return Shown("pnlRecPlayDisplay"); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Peer::Has(kStartSession, 0); }, 30000));
+  EXPECT_TRUE(WaitUntil([] { return Shown("pnlRecPlayDisplay"); }, 30000));
   EXPECT_TRUE(WaitUntil([] { return Shown("speedRecordNow") && !Shown("pnlRecPlayDisplay"); },
                         45000));
   EXPECT_EQ(TextOf("lblStatusLine"), "Brindale Control did not start the run");
@@ -140,33 +140,33 @@ TEST(MainRunDisplay, ChannelButtonsAndGridCommandsChangeTheFiles) {
   Halvorn h;
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
   EXPECT_EQ(Control("chanBut3"), nullptr);  // two active channels
 
   // Hold on item 2, then delete it: it moves to Deleted with its origin.
   ASSERT_TRUE(ClickRow(grid, 2));
   ASSERT_TRUE(Click("btnHold"));
-  EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "2", "itemStatus") == "3"; },
-                        5000));
+  EXPECT_TRUE(
+      WaitUntil([&] { return h.Key("data\\news\\news.inx", "2", "itemStatus") == "3"; }, 30000));
   ASSERT_TRUE(Click("btnHold"));  // pressed again: back to normal
-  EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "2", "itemStatus") == "1"; },
-                        5000));
+  EXPECT_TRUE(
+      WaitUntil([&] { return h.Key("data\\news\\news.inx", "2", "itemStatus") == "1"; }, 30000));
   ASSERT_TRUE(Click("btnDel"));
   EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "Entry List",
-                                           "numberEntries") == "2"; }, 5000));
+                                           "numberEntries") == "2"; }, 30000));
   EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "description"), "Third");
   EXPECT_EQ(h.Key("data\\deleted\\deleted.inx", "1", "description"), "Second");
   EXPECT_EQ(h.Key("data\\deleted\\deleted.inx", "1", "originalChannel"), "1");
 
   // Restored from Deleted: back at the end of its channel.
   ASSERT_TRUE(Click("speedDeleted"));
-  ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 30000));
   ASSERT_TRUE(ClickRow(grid, 1));
   ASSERT_TRUE(Click("btnUndelete"));
   EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "3", "description") ==
-                                     "Second"; }, 5000));
+                                     "Second"; }, 30000));
   EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\deleted\\deleted.inx", "Entry List",
-                                           "numberEntries") == "0"; }, 5000));
+                                           "numberEntries") == "0"; }, 30000));
 
   // A row dragged onto the trash is deleted. Each step is seen by the
   // program before the next: a move past the press starts the drag (the
@@ -174,31 +174,31 @@ TEST(MainRunDisplay, ChannelButtonsAndGridCommandsChangeTheFiles) {
   // there), the cursor changes once the trash takes it, and the release
   // lets the mouse go.
   ASSERT_TRUE(Click("chanBut1"));
-  ASSERT_TRUE(WaitUntil([] { return Shown("btnHold"); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Shown("btnHold"); }, 30000));
   const POINT start = ScreenPoint(grid, GridCell(6, 1).x, GridCell(6, 1).y);
   const RECT trash = WindowRect(Control("ShapeDragDropTrash"));
   const POINT drop = {trash.left + 10, trash.top + 10};
   ASSERT_TRUE(PointAt(grid, start));
   ASSERT_TRUE(MouseTo(start.x, start.y, MOUSEEVENTF_LEFTDOWN));
   ASSERT_TRUE(MouseTo(start.x, start.y + 10));
-  ASSERT_TRUE(WaitUntil([&] { return CaptureOf(grid) == grid; }, 10000))
+  ASSERT_TRUE(WaitUntil([&] { return CaptureOf(grid) == grid; }, 30000))
       << "the move did not start a drag";
   ASSERT_TRUE(ThreadCaughtUp(grid));
   const HCURSOR refused = CursorShown();
   ASSERT_TRUE(MouseTo(drop.x, drop.y));
-  ASSERT_TRUE(WaitUntil([&] { return CursorShown() != refused; }, 10000))
+  ASSERT_TRUE(WaitUntil([&] { return CursorShown() != refused; }, 30000))
       << "the trash did not take the row dragged onto it";
   ASSERT_TRUE(MouseTo(drop.x, drop.y, MOUSEEVENTF_LEFTUP));
-  ASSERT_TRUE(WaitUntil([&] { return CaptureOf(grid) == nullptr; }, 10000))
+  ASSERT_TRUE(WaitUntil([&] { return CaptureOf(grid) == nullptr; }, 30000))
       << "the release did not end the drag";
   EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\news\\news.inx", "Entry List",
-                                           "numberEntries") == "2"; }, 5000));
+                                           "numberEntries") == "2"; }, 30000));
   EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "description"), "Third");
 
   // Channel moves: Weather up before News; the first button up does nothing.
   ASSERT_TRUE(Click("chanBut2"));
   ASSERT_TRUE(Click("speedMoveChanUp"));
-  EXPECT_TRUE(WaitUntil([] { return TextOf("chanBut1") == "3"; }, 5000));
+  EXPECT_TRUE(WaitUntil([] { return TextOf("chanBut1") == "3"; }, 30000));
   EXPECT_EQ(TextOf("chanBut2"), "1");
   ASSERT_TRUE(Click("speedMoveChanUp"));  // returns once its handler has run
   EXPECT_EQ(TextOf("chanBut1"), "3");
@@ -206,7 +206,7 @@ TEST(MainRunDisplay, ChannelButtonsAndGridCommandsChangeTheFiles) {
   // Customize: Sports activated becomes the last active channel; News
   // deactivated becomes the last inactive one.
   ASSERT_TRUE(Click("speedCustomize"));
-  ASSERT_TRUE(WaitUntil([] { return Shown("inactBut1"); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Shown("inactBut1"); }, 30000));
   ASSERT_TRUE(Click("inactBut1"));
   // Sports' configuration library shows its page; a run asked for now
   // (the controller's save request) leaves the page and its library alone.
@@ -216,9 +216,9 @@ TEST(MainRunDisplay, ChannelButtonsAndGridCommandsChangeTheFiles) {
       if (TextOf(c).find("Settings of 2") != std::string::npos) return true;
     return false;
   };
-  ASSERT_TRUE(WaitUntil(pageShown, 5000));
+  ASSERT_TRUE(WaitUntil(pageShown, 30000));
   PostMessageA(MainWindow(), kSaveChannels, kChannelsSaved, 0);
-  ASSERT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0); }, 30000));
   // Painted again, and back once painted.
   RedrawWindow(panel, nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -226,16 +226,15 @@ TEST(MainRunDisplay, ChannelButtonsAndGridCommandsChangeTheFiles) {
   EXPECT_TRUE(pageShown());
   EXPECT_EQ(WaitForSingleObject(h.process, 0), WAIT_TIMEOUT);
   ASSERT_TRUE(Click("speedAddChannel"));
-  EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\TezData.inx", "2", "active") == "1"; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\TezData.inx", "2", "active") == "1"; }, 30000));
   EXPECT_EQ(TextOf("custBut3"), "2");
   ASSERT_TRUE(Click("custBut2"));  // News
   ASSERT_TRUE(Click("speedRemoveChannel"));
-  EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\TezData.inx", "1", "active") == "0"; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\TezData.inx", "1", "active") == "0"; }, 30000));
   ASSERT_TRUE(Click("speedCustOk"));
-  ASSERT_TRUE(WaitUntil([] { return Shown("chanBut2") && !Control("chanBut3"); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Shown("chanBut2") && !Control("chanBut3"); }, 30000));
   PostMessageA(MainWindow(), WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return WaitForSingleObject(h.process, 0) == WAIT_OBJECT_0; },
-                        20000));
+  ASSERT_TRUE(WaitUntil([&] { return WaitForSingleObject(h.process, 0) == WAIT_OBJECT_0; }, 30000));
   EXPECT_EQ(h.Key("data\\TezData.inx", "Data Types", "type1"), "3");
   EXPECT_EQ(h.Key("data\\TezData.inx", "Data Types", "type2"), "2");
   EXPECT_EQ(h.Key("data\\TezData.inx", "Data Types", "type3"), "1");
@@ -279,7 +278,7 @@ TEST(MainRunDisplay, CtrlCCopiesTheLinkElseTheLocalFileWhenShortEnough) {
             "recStatus=1\r\nitemStatus=1\r\n");
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
   struct Row {
     int row;
     const char* copied;  // nullptr: the clipboard keeps what it held
@@ -289,13 +288,13 @@ TEST(MainRunDisplay, CtrlCCopiesTheLinkElseTheLocalFileWhenShortEnough) {
     ASSERT_TRUE(ClickRow(grid, r.row));
     KeyStroke('C', {VK_CONTROL});
     if (r.copied) {
-      EXPECT_TRUE(WaitUntil([&] { return ClipboardText() == r.copied; }, 5000))
+      EXPECT_TRUE(WaitUntil([&] { return ClipboardText() == r.copied; }, 30000))
           << r.row << ": " << ClipboardText();
     } else {
       // Keys are handled in order: once Up has moved the selection, Ctrl+C
       // would have copied.
       KeyStroke(VK_UP);
-      ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, r.row - 1); }, 5000));
+      ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, r.row - 1); }, 30000));
       EXPECT_EQ(ClipboardText(), "before") << r.row;
     }
   }

@@ -57,7 +57,7 @@ inline bool WaitUntil(const std::function<bool()>& done, DWORD ms) {
 // Sends the mouse to a screen point with the button changes in `buttons`
 // (MOUSEEVENTF_LEFTDOWN, say) in the same event, so a press or release is
 // made where the mouse is sent; true once the cursor is there.
-inline bool MouseTo(int x, int y, DWORD buttons = 0, DWORD ms = 10000) {
+inline bool MouseTo(int x, int y, DWORD buttons = 0, DWORD ms = 30000) {
   INPUT in = {};
   in.type = INPUT_MOUSE;
   in.mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);

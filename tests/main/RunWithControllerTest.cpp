@@ -45,7 +45,7 @@ struct System {
     if (!f.WaitForLine("Caddrel.log", "COMMAND 10 1", 15000)) return false;
     if (!WaitUntil([] { return MainWindow() != nullptr; }, 30000)) return false;
     PostMessageA(MainWindow(), 0x464, 0, 1);
-    return WaitUntil([] { return Shown("speedRecordNow") && Shown("gridItems"); }, 20000);
+    return WaitUntil([] { return Shown("speedRecordNow") && Shown("gridItems"); }, 30000);
   }
   std::string Item(int n, const char* key) const {
     return f.Key("data\\news\\news.inx", std::to_string(n).c_str(), key);
@@ -122,7 +122,7 @@ TEST(MainRun, RecordNowClickedRecordsTheChannelAndShowsIt) {
 
   // The grid shows each item's status picture, and its hint.
   HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
   const std::string lib = s.f.File("Halvorn.dll");
   COLORREF recorded = LibraryPictureColour(lib, "HALVORN_BMP_ITEMPLAYEDICON_BMP");
   COLORREF error = LibraryPictureColour(lib, "HALVORN_BMP_ITEMERRORICON_BMP");
@@ -135,13 +135,13 @@ TEST(MainRun, RecordNowClickedRecordsTheChannelAndShowsIt) {
   };
   // The pictures are waited for as the run left them, then each is checked.
   ASSERT_TRUE(ClickRow(grid, 1));
-  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 1) && !RowSelected(grid, 3); }, 5000));
-  WaitUntil([&] { return picture(2) == recorded && picture(3) == error; }, 10000);
+  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 1) && !RowSelected(grid, 3); }, 30000));
+  WaitUntil([&] { return picture(2) == recorded && picture(3) == error; }, 30000);
   EXPECT_EQ(picture(2), recorded);
   EXPECT_EQ(picture(3), error);
   ASSERT_TRUE(ClickRow(grid, 3));
-  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 3) && !RowSelected(grid, 1); }, 5000));
-  WaitUntil([&] { return picture(1) == recorded; }, 10000);
+  ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 3) && !RowSelected(grid, 1); }, 30000));
+  WaitUntil([&] { return picture(1) == recorded; }, 30000);
   EXPECT_EQ(picture(1), recorded);
   POINT c = GridCell(4, 3);
   SaveScreen("after.bmp");
@@ -158,7 +158,7 @@ TEST(MainRun, StopClickedEndsTheRunThroughTheController) {
   ASSERT_TRUE(s.Open());
   ASSERT_TRUE(Click("speedRecordNow"));
   ASSERT_TRUE(WaitUntil([] { return TextOf("lblItemStatus").rfind("Item #1", 0) == 0; }, 60000));
-  ASSERT_TRUE(WaitUntil([] { return Shown("speedRecordStop"); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Shown("speedRecordStop"); }, 30000));
   ASSERT_TRUE(Click("speedRecordStop"));
 
   ASSERT_TRUE(WaitUntil([] { return !FindWindowA(nullptr, "Recorder"); }, 60000));

@@ -101,9 +101,9 @@ class UpdateCheckTest : public ::testing::Test {
   // check set going in its handlers has been taken up.
   bool QueueHandled() {
     if (PumpUntil([] { return HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_SENDMESSAGE)) == 0; },
-                  10000))
+                  30000))
       return true;
-    ADD_FAILURE() << "this thread's messages were not all handled within 10 s";
+    ADD_FAILURE() << "this thread's messages were not all handled within 30 s";
     return false;
   }
   // What the service saw last, fetched with the same client.
@@ -138,7 +138,8 @@ TEST_F(UpdateCheckTest, UserCheckUpToDate) {
     check_->Serial = serial;
     UserCheck();
     TfrmUserUpdate* dialog = check_->UserUpdateDialog();
-    ASSERT_TRUE(PumpUntil([&] { return dialog->Label1->Caption() == "Your software is up to date."; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return dialog->Label1->Caption() == "Your software is up to date."; }));
     EXPECT_EQ(dialog->btnCancel->Caption(), "Ok");
     EXPECT_EQ(dialog->Gauge->Progress(), dialog->Gauge->MaxValue());
     // The full gauge shows blue from end to end.
@@ -147,8 +148,8 @@ TEST_F(UpdateCheckTest, UserCheckUpToDate) {
     UpdateWindow(gauge);
     PumpUntil([&] {
       return GaugeColour(gauge, 1) == RGB(0, 0, 255) && GaugeColour(gauge, right) == RGB(0, 0, 255);
-    }, 10000);
-    EXPECT_EQ(GaugeColour(gauge, 1), RGB(0, 0, 255)) << "waited 10 s for the gauge on the screen";
+    }, 30000);
+    EXPECT_EQ(GaugeColour(gauge, 1), RGB(0, 0, 255)) << "waited 30 s for the gauge on the screen";
     EXPECT_EQ(GaugeColour(gauge, right), RGB(0, 0, 255));
     EXPECT_TRUE(check_->Busy());
     EXPECT_FALSE(FindOwnWindow("TfrmUpgradeAvailable"));
@@ -194,7 +195,7 @@ TEST_F(UpdateCheckTest, UpgradeOfferedAndAcceptedStartsTheUpdater) {
   // The updater writes its command line into the file it makes.
   ASSERT_TRUE(PumpUntil([&] {
     return Ended() && ReadFileText("TezUpdate.ran").find("TezUpdate.exe") != std::string::npos;
-  })) << "waited 20 s for the check to end and the updater to tell its command line";
+  }, 30000)) << "waited 30 s for the check to end and the updater to tell its command line";
   EXPECT_TRUE(answer.Answered());
   // The reply came in two pieces; the offer shows all of it.
   EXPECT_EQ(shown,

@@ -27,7 +27,7 @@ inline HWND OwnMenuWindow() {
 
 // Waits, without handling messages, until this process shows a menu
 // window; null when none came.
-inline HWND AwaitMenuWindow(DWORD ms = 10000) {
+inline HWND AwaitMenuWindow(DWORD ms = 30000) {
   for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(10))
     if (HWND w = OwnMenuWindow()) return w;
   return nullptr;

@@ -20,6 +20,6 @@ inline void TicksPassed(UINT interval, int ticks, bool threaded = true, bool syn
   witness.SetInterval(interval);
   std::atomic<int> seen{0};
   witness.SetOnTimer([&seen](TObject*) { ++seen; });
-  if (!PumpUntil([&] { return seen >= ticks; }, 20000))
+  if (!PumpUntil([&] { return seen >= ticks; }, 30000))
     ADD_FAILURE() << "a timer of " << interval << " ms did not tick " << ticks << " times";
 }

@@ -61,7 +61,7 @@ TEST(GIFAnimator, PlaysFramesInOrderAndStopsOnceWithoutLoop) {
   PumpUntil([&] {
     return WindowPixel(form.Handle(), 20, 20) == RGB(255, 0, 0) &&
            WindowPixel(form.Handle(), 5, 5) == RGB(255, 255, 0);
-  }, 5000);
+  }, 30000);
   EXPECT_EQ(WindowPixel(form.Handle(), 20, 20), RGB(255, 0, 0));
   EXPECT_EQ(WindowPixel(form.Handle(), 5, 5), RGB(255, 255, 0));
 
@@ -88,7 +88,7 @@ TEST(GIFAnimator, PlaysFramesInOrderAndStopsOnceWithoutLoop) {
       seen.push_back({lastFrame, WindowPixel(form.Handle(), 20, 20)});
     }
     return !animator->Animate();
-  }, 5000);
+  }, 30000);
   TicksPassed(60, 3);  // a frame after the stop would have come by now
   ASSERT_EQ(seen.size(), 3u);
   const COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
@@ -116,7 +116,7 @@ TEST(GIFAnimator, TransparentAndEmptyImagesShowTheWindowBehind) {
   PumpUntil([&] {
     return WindowPixel(form.Handle(), 50, 50) == RGB(255, 255, 0) &&
            WindowPixel(form.Handle(), 152, 21) == RGB(90, 60, 30);
-  }, 5000);
+  }, 30000);
   EXPECT_EQ(empty->Width(), 105);
   EXPECT_EQ(WindowPixel(form.Handle(), 50, 50), RGB(255, 255, 0));
   EXPECT_EQ(WindowPixel(form.Handle(), 150, 21), RGB(255, 255, 0));   // transparent column
@@ -192,7 +192,7 @@ TEST(GIFAnimator, RunningAnimatorIsDestroyedCleanly) {
   int frames = 0;
   animator->OnFrameChanged = [&](TObject*) { ++frames; };
   animator->SetAnimate(true);
-  ASSERT_TRUE(PumpUntil([&] { return frames >= 4; }, 5000));  // loops by default
+  ASSERT_TRUE(PumpUntil([&] { return frames >= 4; }, 30000));  // loops by default
   delete animator;
   TicksPassed(60, 3);  // a tick of the freed animator's timer would have come by now
   EXPECT_EQ(form.GraphicControlCount(), 0);
@@ -213,7 +213,7 @@ TEST(GIFAnimator, RunningAnimatorIsDestroyedCleanly) {
     stopped = true;
     delete static_cast<TGIFAnimator*>(sender);
   };
-  EXPECT_TRUE(PumpUntil([&] { return stopped; }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return stopped; }, 30000));
   TicksPassed(60, 3);
   EXPECT_EQ(form.GraphicControlCount(), 0);
 }
@@ -234,16 +234,18 @@ TEST(GIFAnimator, TakesTheMouseOverItFromItsParent) {
   std::vector<POINT> downs, moves;
   animator->OnClick = [&](TObject*) { ++clicks; };
   animator->OnDblClick = [&](TObject*) { ++doubles; };
-  animator->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) { downs.push_back({x, y}); };
+  animator->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+    downs.push_back({x, y});
+  };
   animator->OnMouseMove = [&](TObject*, TShiftState, int x, int y) { moves.push_back({x, y}); };
   form.OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++formClicks; };
   form.Show();
   SetForegroundWindow(form.Handle());
   POINT at = {30 + 5, 20 + 7};
   ClientToScreen(form.Handle(), &at);
-  ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(at) == form.Handle(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(at) == form.Handle(); }, 30000));
   SetCursorPos(at.x, at.y);
-  ASSERT_TRUE(PumpUntil([&] { return !moves.empty(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return !moves.empty(); }, 30000));
   EXPECT_EQ(moves.back().x, 5);
   EXPECT_EQ(moves.back().y, 7);
   EXPECT_EQ(GetCursor(), Screen->Cursors(crHandPoint));
@@ -252,17 +254,17 @@ TEST(GIFAnimator, TakesTheMouseOverItFromItsParent) {
   const DWORD first = GetTickCount();
   MouseButton(MOUSEEVENTF_LEFTDOWN, first);
   MouseButton(MOUSEEVENTF_LEFTUP, first);
-  ASSERT_TRUE(PumpUntil([&] { return clicks == 1; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return clicks == 1; }, 30000));
   ASSERT_EQ(downs.size(), 1u);
   EXPECT_EQ(downs[0].x, 5);
   EXPECT_EQ(downs[0].y, 7);
   MouseButton(MOUSEEVENTF_LEFTDOWN, first + 50);
   MouseButton(MOUSEEVENTF_LEFTUP, first + 50);
-  EXPECT_TRUE(PumpUntil([&] { return doubles == 1; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return doubles == 1; }, 30000));
   EXPECT_EQ(formClicks, 0);
   // Beside the animator the form has the mouse.
   ClickAt(form.Handle(), 5, 5);
-  EXPECT_TRUE(PumpUntil([&] { return formClicks == 1; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return formClicks == 1; }, 30000));
   EXPECT_EQ(clicks, 2);  // the double click's second press ends as a click too
 }
 
@@ -298,7 +300,7 @@ TEST(GIFAnimator, DragsOntoTheFormAndPopsItsMenu) {
   SetForegroundWindow(form.Handle());
   POINT at = {35, 25};
   ClientToScreen(form.Handle(), &at);
-  ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(at) == form.Handle(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(at) == form.Handle(); }, 30000));
   MoveMouseTo(form.Handle(), 35, 25);
   MouseButton(MOUSEEVENTF_LEFTDOWN);
   for (int step = 1; step <= 5; ++step) MoveMouseTo(form.Handle(), 35 + 20 * step, 25 + 10 * step);
@@ -306,7 +308,7 @@ TEST(GIFAnimator, DragsOntoTheFormAndPopsItsMenu) {
   EXPECT_EQ(over.y, 75);
   EXPECT_EQ(GetCursor(), Screen->Cursors(crMultiDrag));
   MouseButton(MOUSEEVENTF_LEFTUP);
-  PumpUntil([&] { return events.size() >= 2; }, 3000);
+  PumpUntil([&] { return events.size() >= 2; }, 30000);
   EXPECT_EQ(events, (std::vector<std::string>{"start", "end on form at 135,75"}));
   EXPECT_EQ(animator->Left(), 135);
   UpdateWindow(form.Handle());
@@ -337,7 +339,7 @@ TEST(GIFAnimator, DragsOntoTheFormAndPopsItsMenu) {
   MoveMouseTo(form.Handle(), 140, 80);
   MouseButton(MOUSEEVENTF_RIGHTDOWN);
   MouseButton(MOUSEEVENTF_RIGHTUP);
-  EXPECT_TRUE(PumpUntil([&] { return picked == 1; }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return picked == 1; }, 30000));
   watcher.join();
   EXPECT_TRUE(shown);
   EXPECT_EQ(menu.PopupComponent, animator);

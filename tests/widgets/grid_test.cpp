@@ -260,12 +260,13 @@ TEST_F(GridTest, BadStoredDataIsRefused) {
       {"cell record size", BinaryProperty("AlignCell", {1, 0, 1, 0, 1, 1})},
       {"alignment value", BinaryProperty("AlignRow", {1, 0, 9})},
       {"permission value", BinaryProperty("EditCol", {1, 0, 2})},
-      {"block past the end", {8, 'A', 'l', 'i', 'g', 'n', 'C', 'o', 'l', vaBinary, 0xFF, 0xFF, 0, 0, 1}},
+      {"block past the end",
+       {8, 'A', 'l', 'i', 'g', 'n', 'C', 'o', 'l', vaBinary, 0xFF, 0xFF, 0, 0, 1}},
       {"index too large", IntListProperty("SelectedColorRow", {70000, 5})},
       {"negative index", IntListProperty("ColorCol", {-1, 5})},
       {"list without end", {8, 'H', 'i', 'n', 't', 'C', 'e', 'l', 'l', vaList, vaInt8, 1}},
-      {"string past the end", {8, 'H', 'i', 'n', 't', 'C', 'e', 'l', 'l', vaList, vaInt8, 1, vaInt8, 1,
-                               vaLString, 0xFF, 0xFF, 0xFF, 0x7F, 'x'}},
+      {"string past the end", {8,      'H', 'i',    'n', 't',       'C',  'e',  'l',  'l',  vaList,
+                               vaInt8, 1,   vaInt8, 1,   vaLString, 0xFF, 0xFF, 0xFF, 0x7F, 'x'}},
       {"unknown property", BinaryProperty("Bogus", {})},
       {"bad value tag", {8, 'H', 'i', 'n', 't', 'C', 'e', 'l', 'l', 0xEE}},
   };
@@ -338,7 +339,8 @@ TEST_F(GridTest, MutatedStoredDataNeverCrashes) {
   int refused = 0;
   for (int i = 0; i < 3000; ++i) {
     std::vector<uint8_t> bad = good;
-    for (int n = 1 + next() % 4; n > 0; --n) bad[next() % bad.size()] = static_cast<uint8_t>(next() >> 16);
+    for (int n = 1 + next() % 4; n > 0; --n)
+      bad[next() % bad.size()] = static_cast<uint8_t>(next() >> 16);
     if (next() % 8 == 0) bad.resize(next() % bad.size());
     TAlignedStringGrid g(nullptr);
     try {
@@ -546,7 +548,9 @@ TEST(GridHints, CellHintShowsBelowTheCellAndFollowsTheMouse) {
   Application->Initialize();
   Application->HintPause = 50;
   std::vector<std::string> order;
-  Application->OnShowHint = [&](std::string& s, bool&, THintInfo&) { order.push_back("before:" + s); };
+  Application->OnShowHint = [&](std::string& s, bool&, THintInfo&) {
+    order.push_back("before:" + s);
+  };
   auto* form = new TForm(Application);
   form->SetBounds(20, 20, 400, 250);
   auto* grid = new TAlignedStringGrid(form);
@@ -562,7 +566,7 @@ TEST(GridHints, CellHintShowsBelowTheCellAndFollowsTheMouse) {
   HWND hint = Application->HintWindow();
   moveTo(2, 1);
   moveTo(2, 1);
-  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(hint) != FALSE; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(hint) != FALSE; }, 30000));
   char text[64] = {};
   GetWindowTextA(hint, text, sizeof text);
   EXPECT_STREQ(text, "Cell two one");

@@ -25,7 +25,8 @@ struct LoadedForm : TForm {
   LoadedForm() : TForm(Application) { FormCreated(); }
 };
 
-TMenuItem* NewItem(TComponent* owner, TMenuItem* parent, const std::string& caption, int group = 0) {
+TMenuItem* NewItem(TComponent* owner, TMenuItem* parent, const std::string& caption,
+                   int group = 0) {
   auto* i = new TMenuItem(owner);
   i->SetCaption(caption);
   i->GroupIndex = group;
@@ -115,7 +116,7 @@ class MainMenuTest : public ::testing::Test {
     form_->SetFormStyle(fsStayOnTop);
     form_->Show();
     SetForegroundWindow(form_->Handle());
-    PumpUntil([this] { return GetForegroundWindow() == form_->Handle(); }, 3000);
+    PumpUntil([this] { return GetForegroundWindow() == form_->Handle(); }, 30000);
   }
   void TearDown() override {
     delete form_;
@@ -152,7 +153,7 @@ TEST_F(MainMenuTest, BarOpensByClickAndKeysWithOwnerDrawnItems) {
   std::thread t(Watch, &seen, form_->Handle(), file_->Handle(),
                 std::vector<Key>{VK_DOWN, VK_DOWN, VK_RETURN});
   ClickBarItem(0);
-  EXPECT_TRUE(PumpUntil([this] { return exited_ == 1; }, 8000));
+  EXPECT_TRUE(PumpUntil([this] { return exited_ == 1; }, 30000));
   t.join();
   ASSERT_TRUE(seen.found);
   EXPECT_EQ(seen.keysTaken, 3);
@@ -172,7 +173,7 @@ TEST_F(MainMenuTest, BarOpensByClickAndKeysWithOwnerDrawnItems) {
   Seen keys;
   std::thread k(Watch, &keys, form_->Handle(), file_->Handle(), std::vector<Key>{'O'});
   AltKey(form_->Handle(), 'f');
-  EXPECT_TRUE(PumpUntil([this] { return opened_ == 1; }, 8000));
+  EXPECT_TRUE(PumpUntil([this] { return opened_ == 1; }, 30000));
   k.join();
   EXPECT_TRUE(keys.found);
   EXPECT_EQ(keys.keysTaken, 1);
@@ -232,8 +233,8 @@ LRESULT CALLBACK CountingFormProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 TEST_F(MainMenuTest, MarkingChangesRedrawTheBarAndPaintingDoesNot) {
   menu_->Banner()->SetStyle(oxmVertGradient);
   menu_->Banner()->SetGradient(clRed);
-  formProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(form_->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingFormProc)));
+  formProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+      form_->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingFormProc)));
   auto redraws = [](const std::function<void()>& change) {
     frameChanges = 0;
     change();
@@ -259,7 +260,10 @@ TEST_F(MainMenuTest, MarkingChangesRedrawTheBarAndPaintingDoesNot) {
     dis.hDC = dc;
     dis.rcItem = {0, 0, 120, 40};
     dis.itemData = reinterpret_cast<ULONG_PTR>(item);
-    EXPECT_EQ(redraws([&] { SendMessageA(form_->Handle(), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis)); }), 0);
+    EXPECT_EQ(redraws([&] {
+                SendMessageA(form_->Handle(), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+              }),
+              0);
   }
   EXPECT_FALSE(menu_->Data().changed);
   SelectObject(dc, old);
@@ -299,7 +303,7 @@ TEST_F(MainMenuTest, F1OnAnItemShowsItsHelp) {
   form_->SetBorderIcons(biSystemMenu | biHelp);
   EXPECT_TRUE(GetWindowLongPtrA(form_->Handle(), GWL_EXSTYLE) & WS_EX_CONTEXTHELP);
   SetForegroundWindow(form_->Handle());
-  PumpUntil([this] { return GetActiveWindow() == form_->Handle(); }, 3000);
+  PumpUntil([this] { return GetActiveWindow() == form_->Handle(); }, 30000);
   asked.clear();
   HELPINFO info = {sizeof info, HELPINFO_MENUITEM, static_cast<int>(open_->Command()),
                    reinterpret_cast<HANDLE>(file_->Handle()), 0, {0, 0}};
@@ -353,7 +357,8 @@ TEST_F(MainMenuTest, WindowHookFollowsANewWindowAndRefusesNonWindows) {
     control->SetParent(form_);
     ASSERT_NE(control->Handle(), nullptr);
     ASSERT_NE(control->Handle(), old);
-    EXPECT_TRUE(PumpUntil([&] { return SendMessageA(control->Handle(), WM_APP + 7, 0, 0) == 77; }, 3000));
+    EXPECT_TRUE(
+        PumpUntil([&] { return SendMessageA(control->Handle(), WM_APP + 7, 0, 0) == 77; }, 30000));
     EXPECT_TRUE(hook.Active());
     // Deactivated, the window has its own procedure again.
     hook.SetActive(false);

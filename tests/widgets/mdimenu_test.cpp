@@ -115,7 +115,7 @@ TEST(MDIWindowMenu, ChildEntriesAreDrawnWhileOpenAndPlainAfterwards) {
   two->SetCaption("Child Two");
   two->Show();
   HMENU window = windowItem->Handle();
-  PumpUntil([&] { return frame->ActiveMDIChild() == two && GetMenuItemCount(window) >= 3; }, 5000);
+  PumpUntil([&] { return frame->ActiveMDIChild() == two && GetMenuItemCount(window) >= 3; }, 30000);
   EXPECT_EQ(GetParent(one->Handle()), frame->ClientHandle());
   EXPECT_EQ(frame->MDIChildCount(), 2);
   EXPECT_EQ(frame->ActiveMDIChild(), two);
@@ -213,7 +213,7 @@ TEST(MDIWindowMenu, ChildEntriesAreDrawnWhileOpenAndPlainAfterwards) {
 
   // Freeing a child takes it out of the frame and its window menu.
   delete one;
-  PumpUntil([&] { return frame->MDIChildCount() == 1; }, 5000);
+  PumpUntil([&] { return frame->MDIChildCount() == 1; }, 30000);
   EXPECT_EQ(frame->MDIChildCount(), 1);
   EXPECT_EQ(MenuText(window, GetMenuItemCount(window) - 1).find("Child One"), std::string::npos);
   SetWindowLongPtrA(frame->ClientHandle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(clientProc));

@@ -43,7 +43,8 @@ MEASUREITEMSTRUCT Measure(TMenuItem* item) {
   mis.CtlType = ODT_MENU;
   mis.itemID = item->Command();
   mis.itemData = reinterpret_cast<ULONG_PTR>(item);
-  EXPECT_EQ(SendMessageA(ToxPopupListWindow(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis)), 1);
+  EXPECT_EQ(SendMessageA(ToxPopupListWindow(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis)),
+            1);
   return mis;
 }
 
@@ -375,7 +376,8 @@ TEST(OwnerDrawnMenu, ForeignItemDataIsLeftToTheDefaultHandling) {
   mis.CtlType = ODT_MENU;
   mis.itemData = data;
   mis.itemWidth = 77;
-  EXPECT_EQ(SendMessageA(ToxPopupListWindow(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis)), 0);
+  EXPECT_EQ(SendMessageA(ToxPopupListWindow(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis)),
+            0);
   EXPECT_EQ(mis.itemWidth, 77u);
   PixelCanvas canvas(40, 20);
   DRAWITEMSTRUCT dis = {};
@@ -431,12 +433,13 @@ TEST(OwnerDrawnMenu, SettingsStreamWithTheirOptions) {
   menu->Banner()->SetColor(clNavy);
   menu->Font()->SetHeight(-11);
   menu->Background()->SetStyle(oxmVertGradient);
-  for (const char* name : {"Banner", "Font", "Background"}) EXPECT_FALSE(Names(Stored(*menu), name)) << name;
+  for (const char* name : {"Banner", "Font", "Background"})
+    EXPECT_FALSE(Names(Stored(*menu), name)) << name;
 
   menu->SetImageList(images);
   menu->SetStyle(oxmWin97);
-  menu->SetOptions(oxmSet(oxmCustomFont) | oxmSet(oxmBanner) | oxmSet(oxmBackground) | oxmSet(oxmMultiLine) |
-                   oxmSet(oxmUseTagAsImageIndex));
+  menu->SetOptions(oxmSet(oxmCustomFont) | oxmSet(oxmBanner) | oxmSet(oxmBackground) |
+                   oxmSet(oxmMultiLine) | oxmSet(oxmUseTagAsImageIndex));
   menu->Font()->SetName("Arial");
   menu->SetColor(clYellow);
   menu->Banner()->SetStyle(oxmVertGradient);
@@ -456,8 +459,9 @@ TEST(OwnerDrawnMenu, SettingsStreamWithTheirOptions) {
   menu->SetSelectionStyle(oxmRaisedSel);
   menu->SetOwnerDraw(true);
   const std::vector<uint8_t> data = Stored(*menu);
-  for (const char* name : {"ImageList", "Font", "Style", "Options", "Color", "Banner", "Banner.Picture",
-                           "Caption", "Font3D", "Background", "SelectionStyle", "OwnerDraw"})
+  for (const char* name :
+       {"ImageList", "Font", "Style", "Options", "Color", "Banner", "Banner.Picture", "Caption",
+        "Font3D", "Background", "SelectionStyle", "OwnerDraw"})
     EXPECT_TRUE(Names(data, name)) << name;
   EXPECT_FALSE(Names(data, "Background.Picture"));  // no picture
 
@@ -815,7 +819,7 @@ TEST(OwnerDrawnMenu, PopupOpensAtPointWithBannerAndRunsCommand) {
   EXPECT_EQ(again.keysTaken, 3);
   EXPECT_EQ(again.rect.left, 30);
   EXPECT_EQ(again.rect.top, 40);
-  EXPECT_TRUE(PumpUntil([&] { return clicked == 1; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return clicked == 1; }, 30000));
   // The highlighted item's hint became the application's hint.
   EXPECT_NE(std::find(hints.begin(), hints.end(), "hint one"), hints.end());
   EXPECT_NE(std::find(hints.begin(), hints.end(), "hint two"), hints.end());

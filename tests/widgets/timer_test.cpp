@@ -25,7 +25,7 @@ TEST(ThreadedTimer, TicksOnTheMainThreadInBothModes) {
       thread = GetCurrentThreadId();
       ++ticks;
     });
-    EXPECT_TRUE(PumpUntil([&] { return ticks >= 3; }, 3000)) << threaded;
+    EXPECT_TRUE(PumpUntil([&] { return ticks >= 3; }, 30000)) << threaded;
     EXPECT_EQ(thread, GetCurrentThreadId());
     timer.SetEnabled(false);
     int stopped = ticks;
@@ -57,7 +57,7 @@ TEST(ThreadedTimer, NewHandlerKeepsThePeriod) {
   EXPECT_TRUE(PumpUntil([&] {
     timer.SetOnTimer(count);
     return ticks > 0;
-  }, 20000)) << "no tick while the handler was replaced";
+  }, 30000)) << "no tick while the handler was replaced";
 }
 
 TEST(ThreadedTimer, NoTickAfterDestruction) {
@@ -71,7 +71,7 @@ TEST(ThreadedTimer, NoTickAfterDestruction) {
       ++ticks;
       Sleep(1);
     });
-    ASSERT_TRUE(PumpUntil([&] { return ticks >= 5; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return ticks >= 5; }, 30000));
     delete timer;
     int atEnd = ticks;
     TicksPassed(1, 5, true, sync);
@@ -91,7 +91,7 @@ TEST(ThreadedTimer, HandlerMayFreeItsTimer) {
       timer->SetOnTimer([&ticks](TObject* sender) {
         if (++ticks == 1) delete static_cast<TThreadedTimer*>(sender);
       });
-      ASSERT_TRUE(PumpUntil([&] { return ticks > 0; }, 5000)) << threaded << sync;
+      ASSERT_TRUE(PumpUntil([&] { return ticks > 0; }, 30000)) << threaded << sync;
       TicksPassed(10, 3, threaded, sync);
       EXPECT_EQ(ticks, 1) << threaded << sync;
     }

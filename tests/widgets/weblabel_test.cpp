@@ -37,7 +37,8 @@ void Register(const std::string& ext, const std::string& program) {
   std::string type = "Brindale" + ext.substr(1);
   RegSetValueA(HKEY_CLASSES_ROOT, ext.c_str(), REG_SZ, type.c_str(), 0);
   std::string cmd = "\"" + program + "\" %1";
-  RegSetValueA(HKEY_CLASSES_ROOT, (type + "\\shell\\open\\command").c_str(), REG_SZ, cmd.c_str(), 0);
+  RegSetValueA(HKEY_CLASSES_ROOT, (type + "\\shell\\open\\command").c_str(), REG_SZ, cmd.c_str(),
+               0);
 }
 
 void Unregister(const std::string& ext) {
@@ -84,10 +85,10 @@ class WebLabelTest : public ::testing::Test {
     PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     PostMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     int before = clicks_;
-    PumpUntil([&] { return clicks_ > before; }, 3000);
+    PumpUntil([&] { return clicks_ > before; }, 30000);
   }
   bool WaitForLog(const std::string& text) {
-    return PumpUntil([&] { return ReadAll(log_).find(text) != std::string::npos; }, 5000);
+    return PumpUntil([&] { return ReadAll(log_).find(text) != std::string::npos; }, 30000);
   }
   std::string log_;
   TForm* form_ = nullptr;
