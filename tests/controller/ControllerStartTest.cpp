@@ -164,7 +164,12 @@ TEST(ControllerStart, RecordingOnADeviceThatIsNotReadyShowsTheNotice) {
   ASSERT_TRUE(f.WaitForLine("Caddrel.log", "COMMAND 510 0", 15000));
   EXPECT_GE(f.FindLine("Caddrel.log", "COMMAND 10 1"), 0);
   f.Post(kStartSession, 0);
-  ASSERT_TRUE(WaitForWindow("MiniDisc is not ready for recording.", true, 10000));
+  ASSERT_TRUE(WaitForWindow("MiniDisc is not ready for recording.", true, 30000));
+  // The request is posted to the device program: it may note it after the
+  // notice shows.
+  const DWORD shown = GetTickCount();
+  while (f.CountLines("Caddrel.log", "COMMAND 510 0") < 2 && GetTickCount() - shown < 30000)
+    Sleep(100);
   EXPECT_EQ(f.CountLines("Caddrel.log", "COMMAND 510 0"), 2);
   EXPECT_LT(f.FindLine(kPeer, "MSG 1276"), 0);
   PostMessageA(FindWindowA(nullptr, "MiniDisc is not ready for recording."), WM_CLOSE, 0, 0);

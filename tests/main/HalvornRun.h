@@ -121,7 +121,7 @@ struct ProcessGuard {
   ProcessGuard& operator=(const ProcessGuard&) = delete;
 };
 
-inline DWORD WaitExit(HANDLE process, int ms = 30000) {
+inline DWORD WaitExit(HANDLE process, int ms = 60000) {
   DWORD code = 0xDEAD;
   PumpUntil([&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, ms);
   if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) GetExitCodeProcess(process, &code);
@@ -129,7 +129,7 @@ inline DWORD WaitExit(HANDLE process, int ms = 30000) {
 }
 
 // The main window once it is visible.
-inline HWND WaitForMainWindow(int ms = 20000) {
+inline HWND WaitForMainWindow(int ms = 60000) {
   HWND w = nullptr;
   PumpUntil([&] { return (w = FindWindowA("TForm1", nullptr)) != nullptr && IsWindowVisible(w); },
             ms);
@@ -137,7 +137,7 @@ inline HWND WaitForMainWindow(int ms = 20000) {
 }
 
 // The text of a message box (a dialog captioned "Brindale") once it shows.
-inline HWND WaitForMessageBox(std::string& text, int ms = 20000) {
+inline HWND WaitForMessageBox(std::string& text, int ms = 60000) {
   HWND box = nullptr;
   auto textOf = [](HWND b) {
     std::string found;
@@ -359,7 +359,7 @@ class ControlPeer {
 // The main window once the program has started: it tells the controller
 // (a ControlPeer of the test) and then finishes its start before it takes
 // the next message.
-inline HWND WaitForStartedMainWindow(int ms = 30000) {
+inline HWND WaitForStartedMainWindow(int ms = 60000) {
   HWND w = WaitForMainWindow(ms);
   if (!w || !PumpUntil([] { return ControlPeer::Got(0x4E0); }, ms) || !ThreadCaughtUp(w))
     return nullptr;

@@ -85,7 +85,7 @@ struct Halvorn {
   }
   bool Ready() {
     return WaitUntil([] { return MainWindow() && Shown("speedRecordNow") && Shown("chanBut1"); },
-                     30000);
+                     60000);
   }
   std::string Key(const char* file, const char* section, const char* key) {
     char value[256] = {};

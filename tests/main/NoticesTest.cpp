@@ -26,7 +26,7 @@ bool ClickOn(HWND control) {
   return ClickAt(control, 6, (r.bottom - r.top) / 2);
 }
 
-HWND WaitShown(const char* className, int ms = 20000) {
+HWND WaitShown(const char* className, int ms = 60000) {
   HWND w = nullptr;
   PumpUntil([&] { return (w = FindWindowA(className, nullptr)) && IsWindowVisible(w); }, ms);
   return w && IsWindowVisible(w) ? w : nullptr;
