@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Application.h"
+#include "../forms/Clipboard.h"
 #include "DropTarget.h"
 #include "Forms.h"
 
@@ -66,7 +67,7 @@ TEST(DropTarget, DataWithoutATakenFormatIsRefusedAtEntry) {
   bool entered = false;
   target.OnEnter = [&](TObject*, POINTL) { entered = true; };
   // Text on the clipboard gives a real data object of the system.
-  ASSERT_TRUE(OpenClipboard(nullptr));
+  ASSERT_TRUE(OpenClipboardWhenFree(nullptr));
   EmptyClipboard();
   HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 6);
   memcpy(GlobalLock(text), "hello", 6);

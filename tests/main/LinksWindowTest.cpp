@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DragSource.h"
+#include "../forms/Clipboard.h"
 #include "RunSupport.h"
 
 namespace {
@@ -38,7 +39,7 @@ struct ClipboardText {
   }
   bool Put(const std::string& text) {
     Text() = text;
-    if (!OpenClipboard(window)) return false;
+    if (!OpenClipboardWhenFree(window)) return false;
     EmptyClipboard();
     SetClipboardData(CF_TEXT, nullptr);
     CloseClipboard();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MailMessage.h"
+#include "../forms/Clipboard.h"
 #include "MainWindowFixture.h"
 
 namespace {
@@ -243,7 +244,7 @@ TEST(MainRunDisplay, ChannelButtonsAndGridCommandsChangeTheFiles) {
 namespace {
 std::string ClipboardText() {
   std::string text = "<none>";
-  if (!OpenClipboard(nullptr)) return "<busy>";
+  if (!OpenClipboardWhenFree(nullptr)) return "<busy>";
   if (HANDLE data = GetClipboardData(CF_TEXT)) {
     if (const char* p = static_cast<const char*>(GlobalLock(data))) text = p;
     GlobalUnlock(data);
@@ -253,7 +254,7 @@ std::string ClipboardText() {
 }
 
 void PutOnClipboard(const std::string& text) {
-  ASSERT_TRUE(OpenClipboard(nullptr));
+  ASSERT_TRUE(OpenClipboardWhenFree(nullptr));
   EmptyClipboard();
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
   memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
@@ -285,11 +286,14 @@ TEST(MainRunDisplay, CtrlCCopiesTheLinkElseTheLocalFileWhenShortEnough) {
   } rows[] = {{1, "http://example.invalid/short.wav"}, {2, "c:\\two.wav"}, {3, nullptr}};
   for (const Row& r : rows) {
     PutOnClipboard("before");
+    const DWORD put = GetClipboardSequenceNumber();
     ASSERT_TRUE(ClickRow(grid, r.row));
     KeyStroke('C', {VK_CONTROL});
     if (r.copied) {
-      EXPECT_TRUE(WaitUntil([&] { return ClipboardText() == r.copied; }, 30000))
-          << r.row << ": " << ClipboardText();
+      // Read once the program has written it: a read while it copies could
+      // keep it from the clipboard.
+      EXPECT_TRUE(WaitUntil([&] { return GetClipboardSequenceNumber() != put; }, 30000)) << r.row;
+      EXPECT_EQ(ClipboardText(), r.copied) << r.row;
     } else {
       // Keys are handled in order: once Up has moved the selection, Ctrl+C
       // would have copied.
