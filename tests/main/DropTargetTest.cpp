@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Application.h"
-#include "../forms/Clipboard.h"
+#include "../forms/ClipboardOpen.h"
 #include "DropTarget.h"
 #include "Forms.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DragSource.h"
-#include "../forms/Clipboard.h"
+#include "../forms/ClipboardOpen.h"
 #include "RunSupport.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "MailMessage.h"
-#include "../forms/Clipboard.h"
+#include "../forms/ClipboardOpen.h"
 #include "MainWindowFixture.h"
 
 namespace {
