@@ -558,10 +558,11 @@ bool TCustomAsyncSocket::TryToSend() {
       SocketError("TryToSend failed", err);
       return false;
     }
+    // Sending goes on after a send that took only a part: only "would block"
+    // brings another write event.
     b->Remove(sent);
     if (lineAtATime && sent == len && SendLineLimit > 0) --SendLineLimit;
     if (b->Empty() && sendQueue_.size() > 1) sendQueue_.pop_front();
-    if (sent < len) break;
   }
   return Live(gen);
 }

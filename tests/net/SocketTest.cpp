@@ -27,6 +27,27 @@ bool EventWaiting(HWND window, long event) {
   return found;
 }
 
+// Waits, handling nothing, until an event of the socket's window waits in
+// the queue (the sockets library has seen what the event tells).
+bool AwaitEventWaiting(HWND window, long event) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(10))
+    if (EventWaiting(window, event)) return true;
+  return false;
+}
+
+// A step of one thread that another waits for.
+class Signal {
+ public:
+  Signal() : event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+  ~Signal() { CloseHandle(event_); }
+  void Set() { SetEvent(event_); }
+  // False when the step did not come in time.
+  bool Wait() { return WaitForSingleObject(event_, 30000) == WAIT_OBJECT_0; }
+
+ private:
+  HANDLE event_;
+};
+
 // The count of lines a client took, told to a peer that waits for it.
 class LinesTaken {
  public:
@@ -228,11 +249,19 @@ TEST(AsyncSocket, ConnectionRefusedIsReported) {
 }
 
 TEST(AsyncSocket, OneSentEventPerSend) {
-  const std::string big(4 * 1024 * 1024, 'b');
+  const std::string big(8 * 1024 * 1024, 'b');
   const std::string all = "first" + big + "last";
   std::string got;
+  // The peer reads the big block only when told, and then waits for the
+  // client's close: its own close cannot overtake the last sent event.
+  Signal readOn;
+  std::atomic<bool> read{false};
   auto peer = std::make_unique<TcpPeer>(1, [&](SOCKET s, int) {
-    got = TcpPeer::ReadN(s, all.size());
+    got = TcpPeer::ReadN(s, 5);
+    readOn.Wait();
+    got += TcpPeer::ReadN(s, all.size() - 5);
+    read = true;
+    TcpPeer::ReadAll(s);
     closesocket(s);
   });
   Client c;
@@ -246,12 +275,18 @@ TEST(AsyncSocket, OneSentEventPerSend) {
   EXPECT_EQ(c.sent, 1);
   // A block bigger than the socket takes at once still gives one event.
   EXPECT_EQ(c.s->SendStr(big), static_cast<int>(big.size()));
-  ASSERT_TRUE(PumpUntil([&] { return c.sent == 2; }));
+  EXPECT_GT(c.s->BufferedBytes(), 0) << "the socket took the whole block at once";
+  readOn.Set();
+  ASSERT_TRUE(PumpUntil([&] { return c.sent == 2; })) << "no sent event came for the block";
   c.s->SendStr("last");
   ASSERT_TRUE(PumpUntil([&] { return c.sent == 3; }));
   QueueQuiet();
   EXPECT_EQ(c.sent, 3);
-  peer.reset();  // waits until the peer has read everything
+  // The close resets the connection (the default linger of 0 s): the peer
+  // takes the data first.
+  EXPECT_TRUE(PumpUntil([&] { return read.load(); })) << "the peer did not read the data";
+  c.s->Close();
+  peer.reset();
   EXPECT_EQ(got.size(), all.size());
   EXPECT_TRUE(got == all);
 }
@@ -353,10 +388,10 @@ TEST(AsyncSocket, HandlerThatDoesNotReadIsNotCalledForEver) {
 }
 
 TEST(AsyncSocket, ClosedSocketsEventsNeverReachTheNextConnection) {
-  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  Signal go;
   TcpPeer peer(2, [&](SOCKET s, int index) {
     if (index == 0) {
-      WaitForSingleObject(go, 10000);
+      go.Wait();
       TcpPeer::SendAll(s, "stale data");
       closesocket(s);  // read and close events wait in the queue
     } else {
@@ -367,12 +402,10 @@ TEST(AsyncSocket, ClosedSocketsEventsNeverReachTheNextConnection) {
   Client c;
   c.ConnectTo(peer.Port());
   ASSERT_TRUE(c.WaitConnected());
-  SetEvent(go);
+  go.Set();
   // The first peer's data is announced, and the announcement left unhandled.
-  bool announced = false;
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10))
-    if ((announced = EventWaiting(c.s->Handle(), FD_READ))) break;
-  ASSERT_TRUE(announced) << "no read event of the first peer's data came";
+  ASSERT_TRUE(AwaitEventWaiting(c.s->Handle(), FD_READ))
+      << "no read event of the first peer's data came";
   TSocket old = c.s->HSocket();
   PostMessageA(c.s->Handle(), WM_ASYNCSELECT, static_cast<WPARAM>(old),
                WSAMAKESELECTREPLY(FD_CLOSE, 0));
@@ -389,28 +422,49 @@ TEST(AsyncSocket, ClosedSocketsEventsNeverReachTheNextConnection) {
   EXPECT_EQ(c.received, "");
   c.s->Close();
   EXPECT_EQ(c.closed, 2);
-  CloseHandle(go);
 }
 
+// The peer takes some data, then resets the connection while the client
+// sends: the reset meets a send whose rest waits for the socket to take more
+// (the write event that the reset brings sends it), or the client's next
+// send. Wine announces a reset by a close event without an error: the test
+// waits, handling nothing, until that event waits in the queue, so that a
+// send is what meets the reset.
 TEST(AsyncSocket, PeerResetDuringSendClosesOnce) {
-  TcpPeer peer(1, [](SOCKET s, int) {
-    TcpPeer::ReadN(s, 1000);
-    TcpPeer::Reset(s);
-  });
-  Client c;
-  c.ConnectTo(peer.Port());
-  ASSERT_TRUE(c.WaitConnected());
-  std::string chunk(64 * 1024, 'r');
-  DWORD start = GetTickCount();
-  while (c.closed == 0 && GetTickCount() - start < 10000) {
-    if (c.s->State() == wsConnected && c.s->BufferedBytes() < 1024 * 1024) c.s->SendStr(chunk);
-    PumpFor(20);
+  const std::string chunk(1024 * 1024, 'r');
+  for (bool restWaits : {true, false}) {
+    SCOPED_TRACE(restWaits ? "reset while data waits to be sent" : "reset before the next send");
+    Signal took, go;
+    TcpPeer peer(1, [&](SOCKET s, int) {
+      TcpPeer::ReadN(s, 1000);
+      took.Set();
+      go.Wait();
+      TcpPeer::Reset(s);
+    });
+    Client c;
+    c.ConnectTo(peer.Port());
+    ASSERT_TRUE(c.WaitConnected());
+    c.s->SendStr(chunk);
+    ASSERT_TRUE(took.Wait()) << "the peer did not take the data";
+    if (restWaits) {
+      // The peer reads no more: the socket stops taking data.
+      for (int n = 0; c.s->BufferedBytes() == 0 && n < 256; ++n) c.s->SendStr(chunk);
+      ASSERT_GT(c.s->BufferedBytes(), 0) << "the socket took all the data";
+    }
+    go.Set();
+    ASSERT_TRUE(AwaitEventWaiting(c.s->Handle(), FD_CLOSE)) << "the peer's reset never arrived";
+    EXPECT_EQ(c.closed, 0);
+    if (restWaits)
+      ASSERT_TRUE(PumpUntil([&] { return c.closed > 0; })) << "the reset closed nothing";
+    else
+      c.s->SendStr(chunk);
+    EXPECT_EQ(c.closed, 1);
+    EXPECT_EQ(c.closeError, WSAECONNRESET);
+    EXPECT_EQ(c.s->State(), wsClosed);
+    // The events the reset brought are the closed socket's: no second close.
+    QueueQuiet();
+    EXPECT_EQ(c.closed, 1);
   }
-  ASSERT_EQ(c.closed, 1);
-  EXPECT_NE(c.closeError, 0);
-  QueueQuiet();
-  EXPECT_EQ(c.closed, 1);
-  EXPECT_EQ(c.s->State(), wsClosed);
 }
 
 TEST(AsyncSocket, OrderlyCloseDeliversTheRestFirst) {
@@ -668,9 +722,9 @@ TEST(AsyncSocket, Datagrams) {
 }
 
 TEST(AsyncSocket, PauseHoldsEventsUntilResume) {
-  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  Signal go;
   TcpPeer peer(1, [&](SOCKET s, int) {
-    WaitForSingleObject(go, 10000);
+    go.Wait();
     TcpPeer::SendAll(s, "held");
     TcpPeer::ReadAll(s);
     closesocket(s);
@@ -679,7 +733,7 @@ TEST(AsyncSocket, PauseHoldsEventsUntilResume) {
   c.ConnectTo(peer.Port());
   ASSERT_TRUE(c.WaitConnected());
   c.s->Pause();
-  SetEvent(go);
+  go.Set();
   // The data has arrived: an event for it, had one come, is handled by now.
   u_long arrived = 0;
   ASSERT_TRUE(PumpUntil([&] {
@@ -691,7 +745,6 @@ TEST(AsyncSocket, PauseHoldsEventsUntilResume) {
   c.s->Resume();
   ASSERT_TRUE(PumpUntil([&] { return c.received == "held"; }));
   c.s->Close();
-  CloseHandle(go);
 }
 
 TEST(SyncSocket, WaitsForAFlagOrTheTimeLimit) {
