@@ -247,12 +247,15 @@ void TMenuItem::Changed() {
   if (parent_) parent_->Rebuild();
 }
 
+// A setter that changes nothing leaves the Windows menu as it is: rebuilt
+// while it is open, a menu has no item where the mouse can take it.
 void TMenuItem::SetCaption(const std::string& caption) {
   if (caption == caption_) return;
   caption_ = caption;
   Changed();
 }
 void TMenuItem::SetShortCut(TShortCut shortCut) {
+  if (shortCut == shortCut_) return;
   shortCut_ = shortCut;
   Changed();
 }
@@ -266,24 +269,29 @@ void TMenuItem::SetChecked(bool checked) {
   Changed();
 }
 void TMenuItem::SetRadioItem(bool radio) {
+  if (radio == radio_) return;
   radio_ = radio;
   Changed();
 }
 void TMenuItem::SetDefault(bool isDefault) {
+  if (isDefault == default_) return;
   if (isDefault && parent_)
     for (TMenuItem* i : parent_->items_) i->default_ = false;
   default_ = isDefault;
   Changed();
 }
 void TMenuItem::SetBreak(TMenuBreak value) {
+  if (value == break_) return;
   break_ = value;
   Changed();
 }
 void TMenuItem::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
   enabled_ = enabled;
   Changed();
 }
 void TMenuItem::SetVisible(bool visible) {
+  if (visible == visible_) return;
   visible_ = visible;
   Changed();
 }

@@ -209,7 +209,12 @@ TEST(ControllerTray, PlayNowAsksForAPlayRun) {
   ASSERT_TRUE(f.StartController());
   HWND tray = TrayWindow();
   ASSERT_NE(tray, nullptr);
-  ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_PLAY_BMP"));
+  // The device's report that it is ready (as it comes at start) reaches
+  // the controller while the menu is open: the items still take the mouse.
+  POINT play;
+  ASSERT_TRUE(OpenMenuAt(tray, "HALVORN_BMP_TRAYICON_PLAY_BMP", &play));
+  ASSERT_TRUE(f.Send(1164, 525)) << "the controller did not take the device's report";
+  ASSERT_TRUE(ClickMenuAt({play.x + 40, play.y + 2})) << "the click on \"&Play Now\"";
   EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1276 1277 100", 30000));
 }
 

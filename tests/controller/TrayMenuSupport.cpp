@@ -89,25 +89,42 @@ HWND TrayWindow() {
 
 namespace {
 
-// Puts the cursor on that screen point and waits until it is there, over
-// the window (when one is given).
-bool PlaceCursor(POINT p, HWND over) {
+// Puts the cursor on that screen point and waits until it is there.
+bool PlaceCursor(POINT p) {
   SetCursorPos(p.x, p.y);
   const DWORD start = GetTickCount();
   for (;;) {
     POINT at = {-1, -1};
     GetCursorPos(&at);
-    if (at.x == p.x && at.y == p.y && (!over || WindowFromPoint(p) == over)) return true;
+    if (at.x == p.x && at.y == p.y) return true;
     if (GetTickCount() - start > 10000) return false;
     Sleep(20);
   }
 }
 
+// The open menu shows the item at that screen point selected.
+bool ItemLit(POINT p) {
+  return ScreenShot(RECT{p.x - 8, p.y - 2, p.x + 8, p.y + 3})
+      .Find(GetSysColor(COLOR_HIGHLIGHT), nullptr);
+}
+
 }  // namespace
 
-bool ClickMenuAt(POINT p) {
-  HWND menu = VisibleMenu();
-  if (!menu || !PlaceCursor(p, menu)) return false;
+testing::AssertionResult ClickMenuAt(POINT p) {
+  if (!VisibleMenu()) return testing::AssertionFailure() << "no menu is open";
+  // The open menu holds the X pointer: the cursor moves for the menu, but
+  // the X pointer stays where the menu opened, and GetCursorPos tells that
+  // place once the move is 100 ms old. The item lit under the mouse shows
+  // that the menu has taken the move.
+  SetCursorPos(p.x, p.y);
+  const DWORD start = GetTickCount();
+  while (!ItemLit(p)) {
+    if (!VisibleMenu()) return testing::AssertionFailure() << "the menu closed before the click";
+    if (GetTickCount() - start > 20000)
+      return testing::AssertionFailure() << "waited 20 s for the item at " << p.x << "," << p.y
+                                         << " to light up under the mouse";
+    Sleep(50);
+  }
   // Both halves are queued together: the menu takes the press and acts on
   // the release.
   INPUT in[2] = {};
@@ -115,7 +132,9 @@ bool ClickMenuAt(POINT p) {
   in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   SendInput(2, in, sizeof(INPUT));
-  return WaitForMenu(false, 20000);
+  if (!WaitForMenu(false, 20000))
+    return testing::AssertionFailure() << "waited 20 s for the menu to close after the click";
+  return testing::AssertionSuccess();
 }
 
 void CloseMenu(HWND tray) {
@@ -124,26 +143,27 @@ void CloseMenu(HWND tray) {
   if (!WaitForMenu(false, 5000)) PostMessageA(tray, WM_CANCELMODE, 0, 0);
 }
 
-bool OpenMenuAt(HWND tray, const char* picture, POINT* at) {
+testing::AssertionResult OpenMenuAt(HWND tray, const char* picture, POINT* at) {
   // The menu opens where the cursor is.
-  if (!PlaceCursor({300, 200}, nullptr)) return false;
+  if (!PlaceCursor({300, 200}))
+    return testing::AssertionFailure() << "waited 10 s for the cursor to reach 300,200";
   PostMessageA(tray, kTrayNotify, 0, WM_RBUTTONDOWN);
   PostMessageA(tray, kTrayNotify, 0, WM_RBUTTONUP);
-  if (!WaitForMenu(true, 20000)) return false;
+  if (!WaitForMenu(true, 20000)) return testing::AssertionFailure() << "waited 20 s for the menu";
   const COLORREF colour = PictureColour(picture);
   const DWORD start = GetTickCount();
   while (!MenuShot().Find(colour, at)) {
     if (GetTickCount() - start > 10000) {
       CloseMenu(tray);
-      return false;
+      return testing::AssertionFailure() << "waited 10 s for the menu to show " << picture;
     }
     Sleep(200);
   }
-  return true;
+  return testing::AssertionSuccess();
 }
 
-bool ClickMenuItem(HWND tray, const char* picture) {
+testing::AssertionResult ClickMenuItem(HWND tray, const char* picture) {
   POINT at;
-  return OpenMenuAt(tray, picture, &at) && ClickMenuAt({at.x + 40, at.y + 2});
+  testing::AssertionResult opened = OpenMenuAt(tray, picture, &at);
+  return opened ? ClickMenuAt({at.x + 40, at.y + 2}) : opened;
 }
-

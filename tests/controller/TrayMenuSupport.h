@@ -2,6 +2,7 @@
 // on the icon, its items found by their pictures on the screen, clicked.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -28,12 +29,14 @@ ScreenShot MenuShot();
 // The controller's tray icon window, once it is there.
 HWND TrayWindow();
 // A left click by real input at that screen point of the open menu, once
-// the cursor is there; true when the menu has taken it and closed.
-bool ClickMenuAt(POINT p);
+// the item there shows selected under the mouse; success when the menu has
+// taken it and closed.
+testing::AssertionResult ClickMenuAt(POINT p);
 // Closes an open tray menu by the Escape key.
 void CloseMenu(HWND tray);
 // Opens the tray menu by the right button on the icon and waits until it
-// shows the picture (10 s); where it shows, or false (the menu closed again).
-bool OpenMenuAt(HWND tray, const char* picture, POINT* at);
+// shows the picture (10 s); where it shows, or a failure (the menu closed
+// again).
+testing::AssertionResult OpenMenuAt(HWND tray, const char* picture, POINT* at);
 // Opens the tray menu and clicks the item with that picture.
-bool ClickMenuItem(HWND tray, const char* picture);
+testing::AssertionResult ClickMenuItem(HWND tray, const char* picture);
