@@ -130,9 +130,14 @@ TEST(MainRunDisplay, SaveRequestAndAStartThatTheControllerIgnores) {
   ASSERT_TRUE(Click("speedRecordNow"));
   ASSERT_TRUE(WaitUntil([] { return Peer::Has(kStartSession, 0); }, 30000));
   EXPECT_TRUE(WaitUntil([] { return Shown("pnlRecPlayDisplay"); }, 30000));
-  EXPECT_TRUE(WaitUntil([] { return Shown("speedRecordNow") && !Shown("pnlRecPlayDisplay"); },
-                        45000));
-  EXPECT_EQ(TextOf("lblStatusLine"), "Brindale Control did not start the run");
+  const char* said = "Brindale Control did not start the run";
+  EXPECT_TRUE(WaitUntil([&] {
+    return Shown("speedRecordNow") && !Shown("pnlRecPlayDisplay") && Shown("lblStatusLine") &&
+           TextOf("lblStatusLine") == said;
+  }, 45000));
+  EXPECT_TRUE(Shown("speedRecordNow"));
+  EXPECT_FALSE(Shown("pnlRecPlayDisplay"));
+  EXPECT_EQ(TextOf("lblStatusLine"), said);
   EXPECT_TRUE(Shown("lblStatusLine"));
 }
 
