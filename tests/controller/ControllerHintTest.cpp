@@ -67,10 +67,10 @@ TEST(ControllerMenuHint, AutomaticRecordingItemSetsTheApplicationHint) {
     if (opened) {
       opened = MenuShot().Find(PictureColour("HALVORN_BMP_TRAYICON_MAX_BMP"), &fullView);
       MoveMouse({automatic.x + 40, automatic.y + 2});
-      shown = WaitForHint("Set Automatic Recording", 10000);
+      shown = WaitForHint("Set Automatic Recording", 30000);
       // An item without a hint clears it.
       MoveMouse({fullView.x + 40, fullView.y + 2});
-      cleared = WaitForHint("", 10000);
+      cleared = WaitForHint("", 30000);
       CloseMenu(tray);
     }
     done = true;

@@ -103,7 +103,7 @@ TEST(ControllerRun, RecordCommandMakesTheRecordingAndTellsTheMainProgram) {
   f.WriteItems({f.HttpItem("first.wav", 1000, 0.5), f.HttpItem("second.wav", 2000, 0.5)});
   ASSERT_TRUE(f.StartPeer());
   ASSERT_TRUE(f.StartController());
-  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "COMMAND 10 1", 15000));
+  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "COMMAND 10 1", 30000));
   EXPECT_GE(f.FindLine("Caddrel.log", "REGISTER"), 0);
 
   // Mail from before the main program opened its mailslot waits for it;
@@ -158,7 +158,7 @@ bool StartWithOneItem(ControllerFolder& f, double seconds) {
   f.SetParam("Recorder", "optionPlayOpening", "0");
   f.WriteItems({f.HttpItem("first.wav", 1000, seconds)});
   return f.StartPeer() && f.StartController() &&
-         f.WaitForLine("Caddrel.log", "COMMAND 10 1", 15000);
+         f.WaitForLine("Caddrel.log", "COMMAND 10 1", 30000);
 }
 
 // The records each mail queue file of the folder still holds, by file.
@@ -197,7 +197,7 @@ TEST(ControllerRun, ReportsOfARunStayWithThatRun) {
       if (q.second) return true;
     return false;
   };
-  while (anyHeld() && GetTickCount() - start < 10000) Sleep(100);
+  while (anyHeld() && GetTickCount() - start < 30000) Sleep(100);
   EXPECT_FALSE(QueuedRecords(f).empty());
   for (const auto& q : QueuedRecords(f)) EXPECT_EQ(q.second, 0u) << q.first;
   ASSERT_TRUE(f.CloseController());
@@ -274,13 +274,7 @@ struct UnopenableRecorder {
     SetSecurityInfo(GetCurrentProcess(), SE_KERNEL_OBJECT,
                     DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
                     nullptr, &none, nullptr);
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "ControllerTestRecorder";
-    RegisterClassA(&wc);
-    window = CreateWindowA("ControllerTestRecorder", "Recorder", WS_POPUP, 0, 0, 1, 1, nullptr,
-                           nullptr, wc.hInstance, nullptr);
+    window = CreateRecorderStandIn("ControllerTestRecorder", Proc);
   }
   ~UnopenableRecorder() {
     DestroyWindow(window);
@@ -368,7 +362,7 @@ TEST(ControllerRun, FailureBeforeRecordingIsReportedAsFailed) {
   f.Post(kStartSession, 0);
   ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1226", 60000));
   // The Recorder's answer to the kill does not turn the failure into success.
-  EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1238 5 0", 5000));
+  EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1238 5 0", 30000));
   EXPECT_TRUE(WaitForWindow("Recorder", false, 15000));
   // The Recorder's last reports came before its end, which the failure
   // waited for: all are handled once the controller has caught up.

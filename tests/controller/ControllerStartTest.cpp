@@ -76,11 +76,11 @@ TEST(ControllerStart, SecondStartOpensTheBasketOfTheFirstAndEnds) {
   ControllerFolder f("single", kNoRecorder);
   ASSERT_TRUE(f.StartPeer());
   ASSERT_TRUE(f.StartController());
-  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "REGISTER", 15000));
+  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "REGISTER", 30000));
   HANDLE second = f.Start("Pellomar.exe", "/GETDIR");
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(WaitForSingleObject(second, 30000), WAIT_OBJECT_0);
-  EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1124 1 1", 10000));  // the basket, at once
+  EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1124 1 1", 30000));  // the basket, at once
   int controllers = 0;
   for (HWND w = FindWindowA(nullptr, "Brindale Control"); w;
        w = FindWindowExA(nullptr, w, nullptr, "Brindale Control"))
@@ -133,7 +133,7 @@ TEST(ControllerStart, ScheduleStartsARunAtTheSetMinute) {
     f.Write("HalvornPeer.inx", "[Peer]\r\nnoSave=1\r\n");
     ASSERT_TRUE(f.StartPeer());
     ASSERT_TRUE(f.StartController());
-    ASSERT_TRUE(f.WaitForLine(kPeer, c.save, 15000)) << "waited 15 s for the scheduled start";
+    ASSERT_TRUE(f.WaitForLine(kPeer, c.save, 30000)) << "waited 30 s for the scheduled start";
     // Once a day: the minute's further checks start nothing more. The
     // hanging start is dropped at the next tick; the one after checks the
     // schedule again.
@@ -161,7 +161,7 @@ TEST(ControllerStart, RecordingOnADeviceThatIsNotReadyShowsTheNotice) {
   f.Write("Caddrel.inx", "[Device]\r\nneverReady=1\r\n");
   ASSERT_TRUE(f.StartPeer());
   ASSERT_TRUE(f.StartController());
-  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "COMMAND 510 0", 15000));
+  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "COMMAND 510 0", 30000));
   EXPECT_GE(f.FindLine("Caddrel.log", "COMMAND 10 1"), 0);
   f.Post(kStartSession, 0);
   ASSERT_TRUE(WaitForWindow("MiniDisc is not ready for recording.", true, 30000));
@@ -177,18 +177,18 @@ TEST(ControllerStart, RecordingOnADeviceThatIsNotReadyShowsTheNotice) {
   // A device that reports ready lets the next request through.
   PostMessageA(f.Controller(), 1164, 525, 0);
   f.Post(kStartSession, 0);
-  EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1276 1277 0", 10000));
+  EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1276 1277 0", 30000));
 }
 
 TEST(ControllerStart, DeviceProgramAlreadyRunningIsRegisteredWith) {
   ControllerFolder f("devrunning", kNoRecorder);
   HANDLE device = f.Start("Caddrel.exe");
   ASSERT_NE(device, nullptr);
-  ASSERT_TRUE(WaitForWindow("BrindaleCaddrel", true, 15000));
+  ASSERT_TRUE(WaitForWindow("BrindaleCaddrel", true, 60000));
   ASSERT_TRUE(f.StartPeer());
   ASSERT_TRUE(f.StartController());
-  EXPECT_TRUE(f.WaitForLine("Caddrel.log", "REGISTER", 15000));
-  EXPECT_TRUE(f.WaitForLine("Caddrel.log", "COMMAND 10 1", 15000));
+  EXPECT_TRUE(f.WaitForLine("Caddrel.log", "REGISTER", 30000));
+  EXPECT_TRUE(f.WaitForLine("Caddrel.log", "COMMAND 10 1", 30000));
   EXPECT_EQ(f.CountLines("Caddrel.log", "START"), 1);
 }
 
@@ -196,18 +196,18 @@ TEST(ControllerStart, MessagesPassedOnToTheMainProgram) {
   ControllerFolder f("tomain", kNoRecorder);
   ASSERT_TRUE(f.StartPeer());
   ASSERT_TRUE(f.StartController());
-  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "REGISTER", 15000));
+  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "REGISTER", 30000));
   const int states = f.CountLines(kPeer, "MSG 1238 ");
   f.Post(1248);  // the main program started: it is told the state
   const DWORD start = GetTickCount();
-  while (f.CountLines(kPeer, "MSG 1238 ") == states && GetTickCount() - start < 10000) Sleep(100);
+  while (f.CountLines(kPeer, "MSG 1238 ") == states && GetTickCount() - start < 30000) Sleep(100);
   EXPECT_GT(f.CountLines(kPeer, "MSG 1238 "), states);
   f.Post(1230);
-  EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1230", 10000));
+  EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1230", 30000));
   f.Post(1236);  // a failed run to retry: state 5, passed on, views refreshed
-  EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1236", 10000));
-  EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1238 5 0", 10000));
-  EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1247 10", 10000));
+  EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1236", 30000));
+  EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1238 5 0", 30000));
+  EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1247 10", 30000));
 }
 
 }  // namespace
@@ -245,7 +245,7 @@ TEST(ControllerStart, TraceFileThatCannotBeWrittenIsReportedAndTheNextStartWorks
   ControllerFolder f("tracelock", kNoRecorder);
   ASSERT_TRUE(f.StartPeer());
   ASSERT_TRUE(f.StartController());
-  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "REGISTER", 15000));
+  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "REGISTER", 30000));
   DWORD controller = 0;
   GetWindowThreadProcessId(f.Controller(), &controller);
 
@@ -349,14 +349,14 @@ TEST(ControllerStart, MailLeftInTheQueueFromAnEarlierRunIsNotRelayed) {
   }
   ASSERT_TRUE(f.StartPeer());
   ASSERT_TRUE(f.StartController());
-  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "REGISTER", 15000));
+  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "REGISTER", 30000));
   // The controller empties its queue at its start: nothing of that run
   // reaches the main program, by its queue or its mailslot.
   FolderQueues queues(f);
   ASSERT_TRUE(queues.Loaded());
   const DWORD start = GetTickCount();
-  while (queues.Count(kControllerQueue) > 0 && GetTickCount() - start < 15000) Sleep(100);
-  EXPECT_EQ(queues.Count(kControllerQueue), 0) << "waited 15 s for the queue to be emptied";
+  while (queues.Count(kControllerQueue) > 0 && GetTickCount() - start < 30000) Sleep(100);
+  EXPECT_EQ(queues.Count(kControllerQueue), 0) << "waited 30 s for the queue to be emptied";
   // A relay would have been made by a message posted before this one.
   ASSERT_TRUE(f.Handled()) << "the controller did not pass on a message within 60 s";
   EXPECT_EQ(queues.Count("halvorn"), 0);

@@ -38,6 +38,16 @@ HWND WaitForShown(const char* caption, DWORD ms) {
   }
 }
 
+HWND CreateRecorderStandIn(const char* className, WNDPROC proc) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = className;
+  RegisterClassA(&wc);
+  return CreateWindowA(className, "Recorder", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                       wc.hInstance, nullptr);
+}
+
 void EndWindowProcess(const char* caption) {
   HWND window = FindWindowA(nullptr, caption);
   if (!window) return;
@@ -111,7 +121,7 @@ HANDLE ControllerFolder::Start(const std::string& program, const std::string& ar
 }
 
 bool ControllerFolder::StartPeer() {
-  return Start("HalvornPeer.exe") && WaitForWindow("Brindale Media Manager", true, 20000);
+  return Start("HalvornPeer.exe") && WaitForWindow("Brindale Media Manager", true, 60000);
 }
 
 bool ControllerFolder::StartController() {

@@ -75,5 +75,8 @@ class ControllerFolder : public RunFolder {
 bool WaitForWindow(const char* caption, bool present, DWORD ms);
 // Waits until a top-level window of that caption shows: it, or null.
 HWND WaitForShown(const char* caption, DWORD ms);
+// A window captioned "Recorder" of this process, of a class of that name
+// handled by proc: to the controller, a Recorder that is running.
+HWND CreateRecorderStandIn(const char* className, WNDPROC proc = DefWindowProcA);
 // Ends the process that owns the window, if any.
 void EndWindowProcess(const char* caption);

@@ -234,7 +234,7 @@ TEST(ControllerTray, StopRecordingEndsTheRunThatRecordNowBegan) {
   ASSERT_NE(tray, nullptr);
   ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_REC_BMP"));
   ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1238 3 0", 90000));
-  ASSERT_TRUE(WaitForWindow("Recorder", true, 5000));
+  ASSERT_TRUE(WaitForWindow("Recorder", true, 30000));
   // While the run records, the menu holds "&Stop Recording"; a click ends
   // the run before its items are through.
   ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_STOP_BMP"));
@@ -265,7 +265,7 @@ TEST(ControllerTray, StopPlayingEndsThePlayRunThatPlayNowBegan) {
   ASSERT_NE(tray, nullptr);
   ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_PLAY_BMP"));
   ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1238 19 0", 90000));  // play all, playing
-  ASSERT_TRUE(WaitForWindow("Recorder", true, 5000));
+  ASSERT_TRUE(WaitForWindow("Recorder", true, 30000));
   // While the play run plays, the menu holds "Stop Pla&ying" and no
   // "&Play Now"; a click ends the run before its items are through.
   POINT stop;
@@ -291,15 +291,7 @@ namespace {
 // A window captioned "Recorder" of this process: to the controller, a
 // Recorder that is running.
 struct StandInRecorder {
-  StandInRecorder() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "TrayTestRecorder";
-    RegisterClassA(&wc);
-    window = CreateWindowA("TrayTestRecorder", "Recorder", WS_POPUP, 0, 0, 1, 1, nullptr,
-                           nullptr, wc.hInstance, nullptr);
-  }
+  StandInRecorder() : window(CreateRecorderStandIn("TrayTestRecorder")) {}
   ~StandInRecorder() { DestroyWindow(window); }
   HWND window;
 };

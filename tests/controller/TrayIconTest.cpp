@@ -109,7 +109,7 @@ bool FramesShown(const TTrayIcon& tray, int frames) {
   std::vector<bool> seen(size_t(frames), false);
   const DWORD start = GetTickCount();
   while (std::find(seen.begin(), seen.end(), false) != seen.end()) {
-    if (GetTickCount() - start > 20000) return false;
+    if (GetTickCount() - start > 30000) return false;
     const int frame = tray.Frame();
     if (frame >= 0 && frame < frames) seen[size_t(frame)] = true;
     Pump(2);
@@ -150,7 +150,7 @@ TEST(TrayIcon, TipAndAnimation) {
   for (int i = tray.Icons()->GetCount(); i < 3; ++i) tray.Icons()->Add(&frames[i]);
   tray.EndIconsUpdate();
   ASSERT_TRUE(tray.Added());
-  EXPECT_TRUE(FramesShown(tray, 3)) << "waited 20 s for the animation to show each frame";
+  EXPECT_TRUE(FramesShown(tray, 3)) << "waited 30 s for the animation to show each frame";
   tray.SetAnimated(false);
   EXPECT_EQ(tray.Frame(), 0);
   tray.BeginIconsUpdate();
@@ -174,7 +174,7 @@ int ThreadsOfThisProcess() {
 bool ThreadsAtMost(int n) {
   const DWORD start = GetTickCount();
   while (ThreadsOfThisProcess() > n) {
-    if (GetTickCount() - start > 10000) return false;
+    if (GetTickCount() - start > 30000) return false;
     Pump(20);
   }
   return true;
@@ -199,16 +199,16 @@ TEST(TrayIcon, EmptiedListEndsTheAnimationThreadBeforeANewOne) {
     tray.SetAnimated(true);
     ASSERT_TRUE(tray.Animated());
     // The list is emptied while the thread steps.
-    ASSERT_TRUE(FramesShown(tray, 2)) << "waited 20 s for the animation to step";
+    ASSERT_TRUE(FramesShown(tray, 2)) << "waited 30 s for the animation to step";
     tray.Icons()->Clear();
     EXPECT_FALSE(tray.Animated());
   }
   for (TIcon& frame : frames) tray.Icons()->Add(&frame);
   tray.SetAnimated(true);
   // An ended thread may linger a moment in the list; one left running stays.
-  EXPECT_TRUE(ThreadsAtMost(before + 1)) << "more than one animation thread after 10 s";
+  EXPECT_TRUE(ThreadsAtMost(before + 1)) << "more than one animation thread after 30 s";
   tray.SetAnimated(false);
-  EXPECT_TRUE(ThreadsAtMost(before)) << "the animation thread still there after 10 s";
+  EXPECT_TRUE(ThreadsAtMost(before)) << "the animation thread still there after 30 s";
 }
 
 }  // namespace

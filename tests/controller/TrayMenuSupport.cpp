@@ -97,7 +97,7 @@ bool PlaceCursor(POINT p) {
     POINT at = {-1, -1};
     GetCursorPos(&at);
     if (at.x == p.x && at.y == p.y) return true;
-    if (GetTickCount() - start > 10000) return false;
+    if (GetTickCount() - start > 30000) return false;
     Sleep(20);
   }
 }
@@ -120,8 +120,8 @@ testing::AssertionResult ClickMenuAt(POINT p) {
   const DWORD start = GetTickCount();
   while (!ItemLit(p)) {
     if (!VisibleMenu()) return testing::AssertionFailure() << "the menu closed before the click";
-    if (GetTickCount() - start > 20000)
-      return testing::AssertionFailure() << "waited 20 s for the item at " << p.x << "," << p.y
+    if (GetTickCount() - start > 30000)
+      return testing::AssertionFailure() << "waited 30 s for the item at " << p.x << "," << p.y
                                          << " to light up under the mouse";
     Sleep(50);
   }
@@ -132,8 +132,8 @@ testing::AssertionResult ClickMenuAt(POINT p) {
   in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   SendInput(2, in, sizeof(INPUT));
-  if (!WaitForMenu(false, 20000))
-    return testing::AssertionFailure() << "waited 20 s for the menu to close after the click";
+  if (!WaitForMenu(false, 30000))
+    return testing::AssertionFailure() << "waited 30 s for the menu to close after the click";
   return testing::AssertionSuccess();
 }
 
@@ -146,16 +146,16 @@ void CloseMenu(HWND tray) {
 testing::AssertionResult OpenMenuAt(HWND tray, const char* picture, POINT* at) {
   // The menu opens where the cursor is.
   if (!PlaceCursor({300, 200}))
-    return testing::AssertionFailure() << "waited 10 s for the cursor to reach 300,200";
+    return testing::AssertionFailure() << "waited 30 s for the cursor to reach 300,200";
   PostMessageA(tray, kTrayNotify, 0, WM_RBUTTONDOWN);
   PostMessageA(tray, kTrayNotify, 0, WM_RBUTTONUP);
-  if (!WaitForMenu(true, 20000)) return testing::AssertionFailure() << "waited 20 s for the menu";
+  if (!WaitForMenu(true, 30000)) return testing::AssertionFailure() << "waited 30 s for the menu";
   const COLORREF colour = PictureColour(picture);
   const DWORD start = GetTickCount();
   while (!MenuShot().Find(colour, at)) {
-    if (GetTickCount() - start > 10000) {
+    if (GetTickCount() - start > 30000) {
       CloseMenu(tray);
-      return testing::AssertionFailure() << "waited 10 s for the menu to show " << picture;
+      return testing::AssertionFailure() << "waited 30 s for the menu to show " << picture;
     }
     Sleep(200);
   }

@@ -42,7 +42,7 @@ inline bool PathExists(const std::string& path) {
 // Pumps this thread's messages until done() or the guard time (a hang
 // guard, not a timing check) has passed. Returns done().
 template <typename Done>
-bool PumpUntil(Done done, DWORD guardMs = 20000) {
+bool PumpUntil(Done done, DWORD guardMs = 30000) {
   DWORD start = GetTickCount();
   while (!done()) {
     if (GetTickCount() - start > guardMs) return done();

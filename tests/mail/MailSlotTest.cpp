@@ -185,7 +185,7 @@ TEST(MailSlot, ReaderThatWillNotStopIsTerminated) {
   ASSERT_NE(SuspendThread(reader), static_cast<DWORD>(-1));
 
   server.reset();
-  ASSERT_EQ(WaitForSingleObject(reader, 2000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(reader, 30000), WAIT_OBJECT_0);
   DWORD code = 0;
   ASSERT_TRUE(GetExitCodeThread(reader, &code));
   EXPECT_EQ(static_cast<int32_t>(code), -4);

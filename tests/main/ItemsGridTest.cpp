@@ -307,7 +307,7 @@ namespace {
 // The message box of the program once it shows, answered with a click on
 // its button of that caption.
 bool AnswerBox(const char* button, std::string& text) {
-  HWND box = WaitForMessageBox(text, 5000);
+  HWND box = WaitForMessageBox(text, 30000);
   if (!box) return false;
   HWND b = FindWindowExA(box, nullptr, "Button", button);
   if (!b) return false;

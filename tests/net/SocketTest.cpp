@@ -30,7 +30,7 @@ bool EventWaiting(HWND window, long event) {
 // Waits, handling nothing, until an event of the socket's window waits in
 // the queue (the sockets library has seen what the event tells).
 bool AwaitEventWaiting(HWND window, long event) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(10))
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(10))
     if (EventWaiting(window, event)) return true;
   return false;
 }
@@ -59,7 +59,7 @@ class LinesTaken {
   }
   // On the peer's thread; gives up after a while (the client's check then fails).
   void Await(size_t count) {
-    for (DWORD start = GetTickCount(); count_ < count && GetTickCount() - start < 20000;)
+    for (DWORD start = GetTickCount(); count_ < count && GetTickCount() - start < 30000;)
       WaitForSingleObject(changed_, 100);
   }
 

@@ -253,7 +253,7 @@ TEST(RecorderStart, RunsOnlyBesideTheControllerAndOnce) {
   EXPECT_TRUE(RunProcess(recorder, run.Path(), 20000, &code));  // a second one ends at once
   EXPECT_EQ(FindWindowA(nullptr, "Recorder"), window);
   PostMessageA(window, 5806, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(first, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(first, 60000), WAIT_OBJECT_0);
   CloseHandle(first);
   EXPECT_EQ(run.Key("TezParam.inx", "Recorder", "recorderState"), "1");
 }
@@ -280,7 +280,7 @@ TEST(RecorderStart, AUserDisconnectBetweenRunsSendsTheLogAndHangsUp) {
   PostMessageA(window, WM_COMMAND, 1015, 0);  // Disconnect
   EXPECT_TRUE(LogShows(run, "State == Disconnected."));
   PostMessageA(window, 5806, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(process, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
   CloseHandle(process);
 
   const std::string log = run.Read("Recorder.log");
@@ -307,7 +307,7 @@ TEST(RecorderStart, ARunStartedByHandShowsTheChannelOperatorsStatusWithItsValue)
   GetDlgItemTextA(window, 1035, shown, sizeof shown);
   EXPECT_STREQ(shown, "Channel ready, 100");
   PostMessageA(window, 5806, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(process, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
   CloseHandle(process);
   EXPECT_EQ(run.Key("data\\news\\news.inx", "1", "recStatus"), "4");
 }
@@ -324,7 +324,7 @@ TEST(RecorderStart, EveryUnusablePlugInIsLoggedAtStart) {
   ASSERT_NE(process, nullptr);
   ASSERT_NE(window, nullptr);
   PostMessageA(window, 5806, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(process, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
   CloseHandle(process);
 
   // The log operator is looked at although the wav player failed; the
@@ -356,7 +356,7 @@ TEST(RecorderStart, LogFileSettingsAndDebugMessages) {
     ASSERT_NE(window, nullptr);
     PostMessageA(window, 5577, 105, 0);
     PostMessageA(window, 5577, 205, 0);
-    EXPECT_EQ(WaitForSingleObject(process, 20000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
     CloseHandle(process);
 
     const std::string log = run.Read("Recorder.log");

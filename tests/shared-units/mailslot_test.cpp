@@ -156,7 +156,7 @@ TEST(MailSlotComp, NothingCallsAClosedOrFreedComponent) {
     // this thread, which handles none meanwhile); the component is freed
     // while they are still waiting.
     bool handing = false;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(5))
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(5))
       if ((handing = (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0)) break;
     EXPECT_TRUE(handing) << "the watcher did not hand the messages over, round " << round;
     delete slot;

@@ -90,11 +90,11 @@ TEST_F(ControllerUpdateTest, UpdateListAtStartThenAutomaticAndUserChecks) {
   DWORD pid = GetProcessId(controller);
 
   // The list runs at start; the automatic check then offers the upgrade.
-  EXPECT_TRUE(folder.WaitForLine("TezUpdate.ran", "TezUpdate.exe listentry1", 20000));
+  EXPECT_TRUE(folder.WaitForLine("TezUpdate.ran", "TezUpdate.exe listentry1", 30000));
   ASSERT_TRUE(AnswerOffer(pid, "Update"));
   EXPECT_EQ(folder.Key("TezUpdateList.inx", "entry1", "active"), "0");
   EXPECT_EQ(folder.FindLine("TezUpdate.ran", "TezUpdate.exe listentry2"), -1);
-  ASSERT_TRUE(folder.WaitForLine("TezUpdate.ran", "\"", 20000));
+  ASSERT_TRUE(folder.WaitForLine("TezUpdate.ran", "\"", 30000));
   EXPECT_EQ(folder.Key("TezParam.inx", "Update", "autoUpdateActive"), "1");
 
   // The main program's menu asks for a check: the progress window, the

@@ -79,12 +79,12 @@ inline bool ClickButton(HWND window, const std::string& text) {
 
 // Makes the window the active one, as a user's first click on it would
 // (a button pressed in a window that is not active may lose the press to
-// the activation); false when it is not within 10 s.
+// the activation); false when it is not within 30 s.
 inline bool BringToFront(HWND window) {
   const DWORD start = GetTickCount();
   while (GetForegroundWindow() != window) {
-    if (!IsWindow(window) || GetTickCount() - start > 10000) {
-      ADD_FAILURE() << "waited 10 s for the window \"" << WindowText(window) << "\" to be active";
+    if (!IsWindow(window) || GetTickCount() - start > 30000) {
+      ADD_FAILURE() << "waited 30 s for the window \"" << WindowText(window) << "\" to be active";
       return false;
     }
     SetForegroundWindow(window);

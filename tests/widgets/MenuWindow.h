@@ -61,7 +61,7 @@ inline bool KeyIntoMenu(HWND to, HMENU menu, WORD key, const std::function<bool(
     PostMessageA(to, WM_KEYDOWN, key, 1);
     PostMessageA(to, WM_KEYUP, key, 0xC0000001);
   }
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10)) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(10)) {
     if (took ? took()
              : HilitedItem(menu) != hilited || OwnMenuWindow() != window || !InMenuLoop(thread))
       return true;

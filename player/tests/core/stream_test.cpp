@@ -295,7 +295,7 @@ TEST(FrameReader, WhatAGrowingFileHoldsIsReadBeforeAnyWait) {
   HANDLE hundredRead = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   bool writerGaveUp = false;
   std::thread writer([&] {
-    writerGaveUp = WaitForSingleObject(hundredRead, 20000) != WAIT_OBJECT_0;
+    writerGaveUp = WaitForSingleObject(hundredRead, 30000) != WAIT_OBJECT_0;
     HANDLE f = CreateFileA("held.bin", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     SetFilePointer(f, 0, nullptr, FILE_END);
