@@ -138,6 +138,10 @@ void StreamPlayer::Play() {
 void StreamPlayer::ReleasePlayback() {
   if (!thread_) return;
   SetThreadPriority(thread_, THREAD_PRIORITY_HIGHEST);
+  // Raised before a paused thread is let go, so that it decodes and queues
+  // nothing more, and before the mutex, so that a thread waiting inside a
+  // seek for a growing file gives up and lets go of the mutex.
+  shared_.stopRequested = 1;
   if (paused_) {
     paused_ = false;
     shared_.paused = 0;
@@ -147,9 +151,6 @@ void StreamPlayer::ReleasePlayback() {
     }
   }
   SetEvent(shared_.running);
-  // Raised before the mutex too, so that a thread waiting inside a seek for
-  // a growing file gives up and lets go of the mutex.
-  shared_.stopRequested = 1;
   WaitForSingleObject(shared_.mutex, INFINITE);
   if (shared_.ended) {
     ReleaseMutex(shared_.mutex);

@@ -49,6 +49,26 @@ class CaptureSink : public PcmSink {
   Pcm Interleaved(int channels, int rate) const;
 };
 
+// What the wave-out device of the test environment recorded since it was
+// last opened ($BRINDALE_WAVE_SINK): 16-bit samples, interleaved.
+std::vector<int16_t> ReadDeviceRecording();
+
+// Wine's wave-out writes silence of its own to the device whenever its
+// buffers run dry before the next samples reach them, which one of its
+// threads kept waiting for the processor is enough for: whole silent sample
+// frames, before, between or after the frames it was given. A recording
+// matched against what the device was given, each such frame taken out.
+struct Recording {
+  std::vector<int16_t> heard;  // the recording less the silence Wine added
+  size_t matched = 0;          // expected frames that heard begins with
+  bool whole = false;          // heard is the expected frames, then silence only
+  size_t trailing = 0;         // silent frames after the expected ones
+  std::string mismatch;        // where heard departs from the expected, when not whole
+};
+// `recorded` and `expected` are interleaved, `channels` samples a frame.
+Recording MatchRecording(const std::vector<int16_t>& recorded,
+                         const std::vector<int16_t>& expected, int channels);
+
 // Lag of `out` against `ref` (out[i + lag] ~ ref[i]) in [0, maxLag] by correlation.
 int FindDelay(const std::vector<float>& ref, const std::vector<float>& out, int maxLag);
 // Signal-to-noise ratio in dB of out (shifted by lag) against ref, skipping

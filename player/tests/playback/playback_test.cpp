@@ -5,9 +5,9 @@
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
-#include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "DecodeThread.h"
@@ -21,30 +21,16 @@ struct Message {
   UINT message;
   WPARAM w;
   LPARAM l;
+  int thumb;  // the trackbar's position when the message came
 };
 std::vector<Message> received;
 
 LRESULT CALLBACK NotifyProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == WM_PLAYER_NOTIFY || m == WM_PLAYER_FRAME || m == WM_PLAYER_SEEKED)
-    received.push_back({m, wp, lp});
+  if (m == WM_PLAYER_NOTIFY || m == WM_PLAYER_FRAME || m == WM_PLAYER_SEEKED) {
+    HWND trackbar = FindWindowExA(w, nullptr, TRACKBAR_CLASSA, nullptr);
+    received.push_back({m, wp, lp, static_cast<int>(SendMessageA(trackbar, TBM_GETPOS, 0, 0))});
+  }
   return DefWindowProcA(w, m, wp, lp);
-}
-
-int64_t SinkSize() {
-  const char* path = getenv("BRINDALE_WAVE_SINK");
-  WIN32_FILE_ATTRIBUTE_DATA a;
-  if (!path || !GetFileAttributesExA(path, GetFileExInfoStandard, &a)) return 0;
-  return (int64_t(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
-}
-
-// What the device wrote in its last session: the file sink starts anew
-// at every opening of the device.
-std::vector<int16_t> DeviceOutput() {
-  std::vector<uint8_t> all = testkit::ReadFile(getenv("BRINDALE_WAVE_SINK"));
-  std::vector<int16_t> out;
-  for (size_t i = 0; i + 1 < all.size(); i += 2)
-    out.push_back(int16_t(all[i] | all[i + 1] << 8));
-  return out;
 }
 
 bool Has(WPARAM notify) {
@@ -60,17 +46,24 @@ std::vector<int> Frames() {
   return f;
 }
 
+int LastFrame() { return Frames().empty() ? -1 : Frames().back(); }
+
+// Handles the messages queued now.
+void HandleQueued() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
 void Pump(DWORD ms) {
   DWORD start = GetTickCount();
   while (GetTickCount() - start < ms) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    HandleQueued();
     Sleep(5);
   }
 }
 
 template <typename F>
-bool PumpUntil(F done, DWORD ms) {
+bool PumpUntil(F done, DWORD ms = 30000) {
   DWORD start = GetTickCount();
   while (!done()) {
     if (GetTickCount() - start > ms) return false;
@@ -80,43 +73,45 @@ bool PumpUntil(F done, DWORD ms) {
 }
 
 // Interleaved samples the decoder gives for a file.
-std::vector<int16_t> Decoded(const char* path) {
-  testkit::CaptureSink sink;
-  FileDecodeReport r = DecodeFile(path, sink);
-  return sink.Interleaved(r.first.Channels(), r.first.SamplingRate()).samples;
+std::vector<int16_t> Decoded(const char* path) { return DecodeFileToPcm(path).samples; }
+
+// What the device recorded of the last playback (the file sink starts anew
+// at every opening of the device), against what the decoder gives for the
+// file.
+testkit::Recording Played(const char* path, int channels) {
+  return testkit::MatchRecording(testkit::ReadDeviceRecording(), Decoded(path), channels);
 }
 
-// Position of `part` inside `all`, or -1.
-long Find(const std::vector<int16_t>& all, const std::vector<int16_t>& part, size_t from = 0) {
-  if (part.empty() || all.size() < part.size()) return -1;
-  for (size_t i = from; i + part.size() <= all.size(); ++i)
-    if (memcmp(&all[i], &part[0], part.size() * 2) == 0) return static_cast<long>(i);
-  return -1;
+// The sample frames of interleaved stereo that are not silent.
+std::vector<int16_t> Sounding(const std::vector<int16_t>& stereo) {
+  std::vector<int16_t> out;
+  for (size_t i = 0; i + 1 < stereo.size(); i += 2)
+    if (stereo[i] || stereo[i + 1]) out.insert(out.end(), {stereo[i], stereo[i + 1]});
+  return out;
 }
 
-// True when `all` holds `part` from some point on, with only runs of
-// silence inserted.
-bool ContainsWithSilentGaps(const std::vector<int16_t>& all, const std::vector<int16_t>& part) {
-  size_t first = 0;
-  while (first < part.size() && part[first] == 0) ++first;
-  if (first == part.size()) return false;
-  for (size_t start = 0; start < all.size(); ++start) {
-    if (all[start] != part[first]) continue;
-    size_t i = start, k = first;
-    while (k < part.size() && i < all.size()) {
-      if (all[i] == part[k]) {
-        ++i;
-        ++k;
-      } else if (all[i] == 0 && all[i + 1 < all.size() ? i + 1 : i] == 0) {
-        i += 2;  // a silent stereo frame
-      } else {
-        break;
-      }
-    }
-    if (k == part.size()) return true;
+// Holds this thread to one processor and keeps that one busy with a thread
+// of its own, as a loaded machine may: this thread then often waits for the
+// processor right after it has let another thread go.
+class CrowdedProcessor {
+ public:
+  CrowdedProcessor()
+      : mask_(SetThreadAffinityMask(GetCurrentThread(), 1)), busy_([this] {
+          SetThreadAffinityMask(GetCurrentThread(), 1);
+          while (!done_) {
+          }
+        }) {}
+  ~CrowdedProcessor() {
+    done_ = true;
+    busy_.join();
+    SetThreadAffinityMask(GetCurrentThread(), mask_);
   }
-  return false;
-}
+
+ private:
+  DWORD_PTR mask_;
+  std::atomic<bool> done_{false};
+  std::thread busy_;
+};
 
 void Cut(const char* from, const char* to, size_t bytes) {
   std::vector<uint8_t> f = testkit::ReadFile(from);
@@ -168,8 +163,8 @@ TEST_F(Playback, PlaysToTheEndAndTheDeviceGetsTheDecodedSamples) {
   EXPECT_EQ(player_.TotalFrames(), 39);
   EXPECT_EQ(SendMessageA(trackbar_, TBM_GETRANGEMAX, 0, 0), 39);
   player_.Play();
-  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }, 20000));
-  Pump(300);
+  // The end is the thread's last message, posted once the device is closed.
+  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }));
   // Play stops (and says so) before it starts; nothing stops after the start.
   ASSERT_EQ(received.front().w, WPARAM(PLAYER_NOTIFY_STOPPED));
   ASSERT_EQ(received[1].w, WPARAM(PLAYER_NOTIFY_STARTED));
@@ -181,38 +176,59 @@ TEST_F(Playback, PlaysToTheEndAndTheDeviceGetsTheDecodedSamples) {
   EXPECT_EQ(TrackbarPos(), 39);
 
   // 40 frames: one buffer of 32 and a second of 8, padded with silence.
-  std::vector<int16_t> decoded = Decoded("f40.mp2");
-  ASSERT_EQ(decoded.size(), 40u * 1152 * 2);
-  std::vector<int16_t> played = DeviceOutput();
-  printf("sink got %zu samples for %zu decoded\n", played.size(), decoded.size());
-  long at = Find(played, decoded);
-  ASSERT_GE(at, 0) << "decoded samples not found whole in the device output";
-  for (size_t i = at + decoded.size(); i < played.size(); ++i) ASSERT_EQ(played[i], 0) << i;
-  EXPECT_GE(played.size() - at, 64u * 1152 * 2);
+  ASSERT_EQ(Decoded("f40.mp2").size(), 40u * 1152 * 2);
+  testkit::Recording played = Played("f40.mp2", 2);
+  EXPECT_TRUE(played.whole) << played.mismatch;
+  EXPECT_GE(played.trailing, 24u * 1152);
 }
 
+// Stopped while playing, then again and again while paused: paused, the
+// device holds what it has not played (the device of the tests plays faster
+// than real time), so what a stop drops stays out of the recording. The
+// stop raises its request before it lets a paused thread go, so the thread
+// goes no further, even when the caller waits for the processor right after
+// letting it go; that happens in some rounds, hence their number.
 TEST_F(Playback, StopDiscardsQueuedAudioAndPostsNoEnd) {
-  ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
-  player_.Play();
-  ASSERT_TRUE(PumpUntil([] { return Frames().size() >= 3; }, 10000));  // frame 32
-  received.clear();
-  const int64_t atStop = SinkSize();
-  player_.Stop();
-  Pump(800);
-  EXPECT_TRUE(Has(PLAYER_NOTIFY_STOPPED));
-  EXPECT_FALSE(Has(PLAYER_NOTIFY_ENDED));
-  EXPECT_EQ(TrackbarPos(), 0);
-  // The queued buffers (two or three of 32 frames, about two seconds) are
-  // dropped: after the stop the device gets no more than a few frames that
-  // were already on their way.
-  const int64_t played = SinkSize();
-  printf("sink had %lld bytes at the stop, %lld after\n", (long long)atStop, (long long)played);
-  EXPECT_LT(played - atStop, int64_t(16) * 1152 * 4);
+  const std::vector<int16_t> decoded = Decoded("long48.mp2");
+  CrowdedProcessor crowded;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const bool paused = round > 0;
+    ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
+    received.clear();
+    player_.Play();
+    // By frame 64 the first two buffers of 32 frames have gone to the device.
+    ASSERT_TRUE(PumpUntil([] { return LastFrame() >= 64; }));
+    size_t atStop = 0;
+    if (paused) {
+      player_.Pause();
+      // The thread posts under the lock that a hold takes: with the hold
+      // done, all it posted before the pause held it is queued.
+      EXPECT_EQ(player_.HoldTrackbar(), 1);
+      HandleQueued();
+      atStop = testkit::MatchRecording(testkit::ReadDeviceRecording(), decoded, 2).matched;
+    }
+    received.clear();
+    player_.Stop();
+    // Posted once the decoding thread has ended, behind everything it posted.
+    ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_STOPPED); }));
+    EXPECT_FALSE(Has(PLAYER_NOTIFY_ENDED));
+    EXPECT_EQ(TrackbarPos(), 0);
+    testkit::Recording played = testkit::MatchRecording(testkit::ReadDeviceRecording(), decoded, 2);
+    EXPECT_EQ(played.heard.size(), played.matched * 2) << "the file's first frames only: " << played.mismatch;
+    if (paused) {
+      EXPECT_EQ(LastFrame(), -1) << "the stopped thread went on";
+      // The queued buffers are dropped: after the stop the device gets no
+      // more than a few frames that were already on their way. (Wine adds
+      // silence while the device runs idle until it is closed.)
+      EXPECT_LT(played.matched - atStop, 16u * 1152);
+    }
+  }
 
   // The player plays again after a stop.
   received.clear();
   player_.Play();
-  EXPECT_TRUE(PumpUntil([] { return Frames().size() >= 1; }, 5000));
+  EXPECT_TRUE(PumpUntil([] { return Frames().size() >= 1; }));
 }
 
 // First frame reported after a carried-out seek, or -1.
@@ -225,56 +241,76 @@ int FrameAfterSeek() {
   return -1;
 }
 
-int LastFrame() { return Frames().empty() ? -1 : Frames().back(); }
+// The last frame reported before the first carried-out seek, or `before`
+// (the last one reported earlier) when none is.
+int FrameBeforeSeek(int before) {
+  for (const Message& m : received) {
+    if (m.message == WM_PLAYER_SEEKED) break;
+    if (m.message == WM_PLAYER_FRAME) before = static_cast<int>(m.w);
+  }
+  return before;
+}
+
+// The thumb's position once the first frame reported after a carried-out
+// seek has reached it, or -1: the player posts the frame, the thumb's
+// position and the seconds in that order.
+int ThumbAfterSeek() {
+  bool seeked = false, framed = false;
+  for (const Message& m : received) {
+    if (m.message == WM_PLAYER_SEEKED) seeked = true;
+    else if (seeked && m.message == WM_PLAYER_FRAME) framed = true;
+    else if (framed && m.message == WM_PLAYER_NOTIFY && m.w == PLAYER_NOTIFY_SECONDS) return m.thumb;
+  }
+  return -1;
+}
 
 TEST_F(Playback, SeekHoldSkipAndPause) {
   ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
   int step = player_.Step();
   ASSERT_EQ(step, player_.TotalFrames() / 32);
   player_.Play();
-  ASSERT_TRUE(PumpUntil([] { return LastFrame() >= 16; }, 10000));
+  ASSERT_TRUE(PumpUntil([] { return LastFrame() >= 16; }));
 
   received.clear();
   EXPECT_NE(player_.SeekToFrame(100), 0);
-  ASSERT_TRUE(PumpUntil([] { return FrameAfterSeek() >= 0; }, 5000));
+  ASSERT_TRUE(PumpUntil([] { return ThumbAfterSeek() >= 0; }));
   EXPECT_EQ(FrameAfterSeek(), 100);
-  // The thumb follows the decoding position, which runs ahead of the sound
-  // by at most the queued buffers. Its position message is posted after the
-  // frame message, so it may still be on its way.
-  EXPECT_TRUE(PumpUntil([this] { return TrackbarPos() >= 100; }, 5000)) << TrackbarPos();
-  EXPECT_LE(TrackbarPos(), 100 + 112);
+  // The thumb follows the decoding position.
+  EXPECT_EQ(ThumbAfterSeek(), 100);
 
   // Held: the thumb stays while the position goes on.
   EXPECT_EQ(player_.HoldTrackbar(), 1);
   Pump(50);
   int held = TrackbarPos();
   int reached = LastFrame();
-  ASSERT_TRUE(PumpUntil([reached] { return LastFrame() >= reached + 32; }, 5000));
+  ASSERT_TRUE(PumpUntil([reached] { return LastFrame() >= reached + 32; }));
   Pump(100);
   EXPECT_EQ(TrackbarPos(), held);
 
   received.clear();
   EXPECT_NE(player_.SeekToFrame(20), 0);  // following again
-  ASSERT_TRUE(PumpUntil([] { return FrameAfterSeek() >= 0; }, 5000));
+  ASSERT_TRUE(PumpUntil([] { return ThumbAfterSeek() >= 0; }));
   EXPECT_EQ(FrameAfterSeek(), 20);
-  Pump(100);
-  EXPECT_GE(TrackbarPos(), 20);
-  EXPECT_LT(TrackbarPos(), 200);
+  EXPECT_EQ(ThumbAfterSeek(), 20);
 
-  // Skips go a step from the decoding position, which runs ahead of the
-  // last reported frame by at most the queued buffers.
+  // Skips go a step from the decoding position. That is at least the last
+  // frame reported before the skip, and when the skip is carried out it
+  // has not gone 16 frames past the last one reported then: every 16th
+  // frame is.
   int seen = LastFrame();
   received.clear();
   player_.SkipForward();
-  ASSERT_TRUE(PumpUntil([] { return FrameAfterSeek() >= 0; }, 5000));
+  ASSERT_TRUE(PumpUntil([] { return FrameAfterSeek() >= 0; }));
   int forward = FrameAfterSeek();
   EXPECT_GE(forward, seen + step);
-  EXPECT_LE(forward, seen + step + 112);
+  EXPECT_LE(forward, FrameBeforeSeek(seen) + 16 + step);
+  seen = LastFrame();
+  ASSERT_GE(seen, forward);
   received.clear();
   player_.SkipBack();
-  ASSERT_TRUE(PumpUntil([] { return FrameAfterSeek() >= 0; }, 5000));
-  EXPECT_GE(FrameAfterSeek(), forward - step);
-  EXPECT_LE(FrameAfterSeek(), forward - step + 112);
+  ASSERT_TRUE(PumpUntil([] { return FrameAfterSeek() >= 0; }));
+  EXPECT_GE(FrameAfterSeek(), seen - step);
+  EXPECT_LE(FrameAfterSeek(), FrameBeforeSeek(seen) + 16 - step);
 
   // A seek while paused returns at once and is carried out on resuming.
   player_.Pause();
@@ -284,7 +320,7 @@ TEST_F(Playback, SeekHoldSkipAndPause) {
   Pump(600);
   EXPECT_EQ(FrameAfterSeek(), -1);
   player_.Pause();
-  ASSERT_TRUE(PumpUntil([] { return FrameAfterSeek() >= 0; }, 5000));
+  ASSERT_TRUE(PumpUntil([] { return FrameAfterSeek() >= 0; }));
   EXPECT_EQ(FrameAfterSeek(), 60);
   EXPECT_FALSE(Has(PLAYER_NOTIFY_STARTED));
 }
@@ -324,19 +360,18 @@ TEST_F(Playback, StepsAndSeekLimits) {
   EXPECT_TRUE(received.empty());
   EXPECT_EQ(TrackbarPos(), 0);
   player_.Play();
-  ASSERT_TRUE(PumpUntil([] { return FrameAfterSeek() >= 0; }, 5000));
+  ASSERT_TRUE(PumpUntil([] { return FrameAfterSeek() >= 0; }));
   EXPECT_EQ(FrameAfterSeek(), 0);
 }
 
 TEST_F(Playback, PauseThenPlayAfterTheEndPlaysAgain) {
   ASSERT_EQ(player_.Open("f40.mp2", notify_, trackbar_), 1);
   player_.Play();
-  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }, 20000));
-  Pump(200);
+  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }));
   received.clear();
   player_.Pause();
   player_.Play();
-  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }, 20000));
+  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }));
   EXPECT_TRUE(Has(PLAYER_NOTIFY_STARTED));
   EXPECT_EQ(Frames(), (std::vector<int>{0, 16, 32, 39}));
 }
@@ -361,7 +396,7 @@ TEST_F(Playback, ASeekPastTheLastFrameEndsAsTheEndOfTheFileDoes) {
   player_.Play();
   // Taken while the decoder waits for the device, long before its end.
   EXPECT_EQ(player_.SeekToFrame(500), 1);
-  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }, 20000));
+  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }));
   EXPECT_EQ(LastFrame(), 200);
   EXPECT_EQ(TrackbarPos(), 200);
 }
@@ -423,14 +458,14 @@ TEST_F(Playback, ASeekThatWaitsForAGrowingFileLeavesTheMutexFree) {
   s.seekRequested = 1;
   HANDLE thread = CreateThread(nullptr, 0, DecodeThread, &s, 0, nullptr);
   ASSERT_NE(thread, nullptr);
-  EXPECT_TRUE(PumpUntil([] { return !Frames().empty(); }, 10000));
+  EXPECT_TRUE(PumpUntil([] { return !Frames().empty(); }));
 
   // A seek beyond what is written: the thread waits for the writer.
   WaitForSingleObject(s.mutex, INFINITE);
   s.seekTarget = 480;
   s.seekRequested = 1;
   ReleaseMutex(s.mutex);
-  EXPECT_TRUE(PumpUntil([&] { return s.seekRequested == 0; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return s.seekRequested == 0; }));
   // Meanwhile the caller's operations get the mutex.
   DWORD got = WaitForSingleObject(s.mutex, 10000);
   EXPECT_EQ(got, WAIT_OBJECT_0) << "the seek held the mutex while it waited";
@@ -444,7 +479,7 @@ TEST_F(Playback, ASeekThatWaitsForAGrowingFileLeavesTheMutexFree) {
   DWORD n;
   WriteFile(f, whole.data() + written, static_cast<DWORD>(whole.size() - written), &n, nullptr);
   CloseHandle(f);
-  EXPECT_TRUE(PumpUntil([] { return FrameAfterSeek() >= 0; }, 20000));
+  EXPECT_TRUE(PumpUntil([] { return FrameAfterSeek() >= 0; }));
   EXPECT_EQ(FrameAfterSeek(), 480);
 
   WaitForSingleObject(s.mutex, INFINITE);
@@ -476,26 +511,30 @@ TEST_F(Playback, VolumeReachesOnlyAnActiveDevice) {
   ASSERT_EQ(player_.Open("f40.mp2", notify_, trackbar_), 1);
   EXPECT_EQ(player_.SetVolume(0x1000, 0x1000), 0);
   player_.Play();
-  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }, 20000));
-  Pump(300);
+  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }));
   // The earlier call changed nothing: the samples arrive at full level.
-  std::vector<int16_t> decoded = Decoded("f40.mp2");
-  EXPECT_GE(Find(DeviceOutput(), decoded), 0);
+  testkit::Recording full = Played("f40.mp2", 2);
+  EXPECT_TRUE(full.whole) << full.mismatch;
 
   // While the device is open the volume reaches it: the low word is the
-  // left channel's level.
+  // left channel's level. Set at the first frame of 12 seconds, it holds
+  // for the last quarter.
+  ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
   received.clear();
   player_.Play();
-  ASSERT_TRUE(PumpUntil([] { return !Frames().empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil([] { return !Frames().empty(); }));
   EXPECT_EQ(player_.SetVolume(0x4000, 0x8000), 0);  // MMSYSERR_NOERROR
-  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }, 20000));
-  Pump(300);
-  std::vector<int16_t> played = DeviceOutput();
-  ASSERT_GE(played.size(), decoded.size());
+  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }));
+  // Without silence (Wine's and the padding) both end on the file's last
+  // sounding frame.
+  std::vector<int16_t> decoded = Sounding(Decoded("long48.mp2"));
+  std::vector<int16_t> played = Sounding(testkit::ReadDeviceRecording());
+  ASSERT_GE(played.size(), decoded.size() / 2);
+  const size_t quarter = decoded.size() / 8 * 2;
   double in[2] = {0, 0}, out[2] = {0, 0};
-  for (size_t i = decoded.size() * 3 / 4; i < decoded.size(); ++i) {
-    in[i & 1] += std::abs(decoded[i]);
-    out[i & 1] += std::abs(played[i]);
+  for (size_t i = 0; i < quarter; ++i) {
+    in[i & 1] += std::abs(decoded[decoded.size() - quarter + i]);
+    out[i & 1] += std::abs(played[played.size() - quarter + i]);
   }
   EXPECT_NEAR(out[0] / in[0], 0.5, 0.02);
   EXPECT_NEAR(out[1] / in[1], 0.25, 0.02);
@@ -517,14 +556,12 @@ TEST_F(Playback, GrowingFilePlaysWhileItIsWritten) {
     CloseHandle(f);
   });
   player_.Play();
-  bool ended = PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }, 30000);
+  bool ended = PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); });
   writer.join();
   ASSERT_TRUE(ended);
-  Pump(300);
-  std::vector<int16_t> decoded = Decoded("long48.mp2");
-  // The device runs dry while the file is still short; Wine fills such gaps
-  // with silence.
-  EXPECT_TRUE(ContainsWithSilentGaps(DeviceOutput(), decoded)) << "every frame, the last one too";
+  // The device runs dry while the file is still short.
+  testkit::Recording played = Played("long48.mp2", 2);
+  EXPECT_TRUE(played.whole) << "every frame, the last one too: " << played.mismatch;
 }
 
 TEST_F(Playback, LayerChangeMidStreamFitsTheBuffers) {
@@ -538,9 +575,9 @@ TEST_F(Playback, LayerChangeMidStreamFitsTheBuffers) {
   ASSERT_TRUE(testkit::WriteFile("layers.mpa", file.data(), file.size()));
   ASSERT_EQ(player_.Open("layers.mpa", notify_, trackbar_), 1);
   player_.Play();
-  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }, 20000));
-  Pump(300);
-  EXPECT_GE(Find(DeviceOutput(), Decoded("layers.mpa")), 0);
+  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }));
+  testkit::Recording played = Played("layers.mpa", 2);
+  EXPECT_TRUE(played.whole) << played.mismatch;
 }
 
 TEST_F(Playback, LowSamplingRateLayer2KeepsWholeFramesAndTimes) {
@@ -550,19 +587,17 @@ TEST_F(Playback, LowSamplingRateLayer2KeepsWholeFramesAndTimes) {
   Cut("lsf24.mp2", "lsf24x40.mp2", 40 * 384);  // 144 * 64000 / 24000 = 384 bytes a frame
   ASSERT_EQ(player_.Open("lsf24x40.mp2", notify_, trackbar_), 1);
   player_.Play();
-  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }, 20000));
-  Pump(300);
+  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }));
   std::vector<int> seconds;
   for (const Message& m : received)
     if (m.message == WM_PLAYER_NOTIFY && m.w == PLAYER_NOTIFY_SECONDS) seconds.push_back(int(m.l));
   EXPECT_EQ(Frames(), (std::vector<int>{0, 16, 32, 39}));
   EXPECT_EQ(seconds, (std::vector<int>{0, 0, 1, 1}));  // 1.536 s and 1.872 s
-  std::vector<int16_t> decoded = Decoded("lsf24x40.mp2");
-  ASSERT_EQ(decoded.size(), 40u * 1152);
-  std::vector<int16_t> played = DeviceOutput();
-  long at = Find(played, decoded);
-  ASSERT_GE(at, 0);
-  EXPECT_EQ(played.size() - at, 64u * 1152);  // two buffers of 32 whole frames
+  ASSERT_EQ(Decoded("lsf24x40.mp2").size(), 40u * 1152);
+  testkit::Recording played = Played("lsf24x40.mp2", 1);
+  EXPECT_TRUE(played.whole) << played.mismatch;
+  // Two buffers of 32 whole frames: the second is 8 frames and silence.
+  EXPECT_GE(played.trailing, 24u * 1152);
 }
 
 TEST(SonavelDll, ExportsThePlayerObject) {
