@@ -25,19 +25,22 @@ inline HWND OwnMenuWindow() {
   return found;
 }
 
-// Waits, without handling messages, until this process shows a menu
-// window; null when none came.
-inline HWND AwaitMenuWindow(DWORD ms = 30000) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(10))
-    if (HWND w = OwnMenuWindow()) return w;
-  return nullptr;
-}
-
 // Whether the thread runs a menu loop.
 inline bool InMenuLoop(DWORD thread) {
   GUITHREADINFO info = {};
   info.cbSize = sizeof info;
   return GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMENUMODE) != 0;
+}
+
+// Waits, without handling messages, until this process shows a menu
+// window and its thread runs the menu loop (the window shows before the
+// loop starts); null when none came.
+inline HWND AwaitMenuWindow(DWORD ms = 30000) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(10)) {
+    HWND w = OwnMenuWindow();
+    if (w && InMenuLoop(GetWindowThreadProcessId(w, nullptr))) return w;
+  }
+  return nullptr;
 }
 
 // The position of the menu's highlighted item; -1 when none is.

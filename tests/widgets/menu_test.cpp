@@ -772,6 +772,7 @@ TEST(OwnerDrawnMenu, PopupOpensAtPointWithBannerAndRunsCommand) {
     COLORREF banner = 0, item = 0;
     bool found = false;
     int keysTaken = 0;
+    std::vector<int> hilited;  // the highlighted item after each key
   };
   auto watch = [](Seen* seen, HMENU menu, std::vector<WORD> keys) {
     HWND w = AwaitMenuWindow();
@@ -790,6 +791,7 @@ TEST(OwnerDrawnMenu, PopupOpensAtPointWithBannerAndRunsCommand) {
     for (WORD k : keys) {
       if (!KeyIntoMenu(w, menu, k)) break;
       ++seen->keysTaken;
+      seen->hilited.push_back(HilitedItem(menu));
     }
     if (HWND open = OwnMenuWindow()) EscapeMenus(open, menu);  // so that a failing test ends
   };
@@ -817,6 +819,9 @@ TEST(OwnerDrawnMenu, PopupOpensAtPointWithBannerAndRunsCommand) {
   t2.join();
   ASSERT_TRUE(again.found);
   EXPECT_EQ(again.keysTaken, 3);
+  ASSERT_GE(again.hilited.size(), 2u);
+  EXPECT_EQ(again.hilited[0], 0);
+  EXPECT_EQ(again.hilited[1], 2);
   EXPECT_EQ(again.rect.left, 30);
   EXPECT_EQ(again.rect.top, 40);
   EXPECT_TRUE(PumpUntil([&] { return clicked == 1; }, 30000));
