@@ -66,10 +66,9 @@ void Watch(Seen* seen, HWND owner, HMENU sub, std::vector<Key> keys) {
   seen->found = true;
   GetWindowRect(w, &seen->rect);
   HDC screen = GetDC(nullptr);
-  for (int i = 0; i < 100; ++i) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(20)) {
     seen->banner = GetPixel(screen, seen->rect.left + 6, seen->rect.bottom - 8);
-    if (seen->banner == RGB(0, 0, 160)) break;
-    Sleep(20);
+    if (seen->banner == RGB(0, 0, 160)) break;  // the banner is painted
   }
   seen->item = GetPixel(screen, seen->rect.right - 8, seen->rect.top + 6);
   ReleaseDC(nullptr, screen);

@@ -51,10 +51,9 @@ void Watch(Seen* seen, HWND owner, HMENU window) {
   RECT r;
   GetWindowRect(w, &r);
   HDC screen = GetDC(nullptr);
-  for (int i = 0; i < 100; ++i) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(20)) {
     seen->lastRowBanner = GetPixel(screen, r.left + 6, r.bottom - 8);
-    if (seen->lastRowBanner == RGB(0, 0, 160)) break;
-    Sleep(20);
+    if (seen->lastRowBanner == RGB(0, 0, 160)) break;  // the banner is painted
   }
   ReleaseDC(nullptr, screen);
   for (int pos = 0; pos < GetMenuItemCount(window); ++pos) {

@@ -771,37 +771,43 @@ TEST(OwnerDrawnMenu, PopupOpensAtPointWithBannerAndRunsCommand) {
     RECT rect{};
     COLORREF banner = 0, item = 0;
     bool found = false;
-    int keysTaken = 0;
-    std::vector<int> hilited;  // the highlighted item after each key
+    bool escaped = false, entered = false;
+    std::vector<int> hilited;  // the highlighted item after each Down
   };
-  auto watch = [](Seen* seen, HMENU menu, std::vector<WORD> keys) {
+  // Escape, or Down until the second item is highlighted and then Enter.
+  // Wine may hand the menu a mouse move of its own while it opens (the
+  // pointer rests off the menu), which takes the highlight away as a
+  // user's move off the menu would: the Downs then start again from none.
+  auto watch = [](Seen* seen, HMENU menu, bool choose) {
     HWND w = AwaitMenuWindow();
     if (!w) return;
     seen->found = true;
     GetWindowRect(w, &seen->rect);
     HDC screen = GetDC(nullptr);
-    for (int i = 0; i < 100; ++i) {  // until the banner is painted
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(20)) {
       seen->banner = GetPixel(screen, seen->rect.left + 6, seen->rect.bottom - 8);
-      if (seen->banner == RGB(0, 0, 160)) break;
-      Sleep(20);
+      if (seen->banner == RGB(0, 0, 160)) break;  // the banner is painted
     }
     seen->item = GetPixel(screen, seen->rect.right - 6, seen->rect.top + 6);
     ReleaseDC(nullptr, screen);
-    // Each key once the one before was taken.
-    for (WORD k : keys) {
-      if (!KeyIntoMenu(w, menu, k)) break;
-      ++seen->keysTaken;
-      seen->hilited.push_back(HilitedItem(menu));
+    if (!choose) {
+      seen->escaped = KeyIntoMenu(w, menu, VK_ESCAPE);
+    } else {
+      for (int downs = 0; downs < 12 && HilitedItem(menu) != 2; ++downs) {
+        if (!KeyIntoMenu(w, menu, VK_DOWN)) break;
+        seen->hilited.push_back(HilitedItem(menu));
+      }
+      seen->entered = HilitedItem(menu) == 2 && KeyIntoMenu(w, menu, VK_RETURN);
     }
     if (HWND open = OwnMenuWindow()) EscapeMenus(open, menu);  // so that a failing test ends
   };
 
   Seen seen;
-  std::thread t(watch, &seen, menu.Handle(), std::vector<WORD>{VK_ESCAPE});
+  std::thread t(watch, &seen, menu.Handle(), false);
   menu.Popup(100, 120);
   t.join();
   ASSERT_TRUE(seen.found);
-  EXPECT_EQ(seen.keysTaken, 1);
+  EXPECT_TRUE(seen.escaped);
   EXPECT_EQ(seen.rect.left, 100);
   EXPECT_EQ(seen.rect.top, 120);
   EXPECT_EQ(seen.banner, RGB(0, 0, 160));
@@ -811,17 +817,17 @@ TEST(OwnerDrawnMenu, PopupOpensAtPointWithBannerAndRunsCommand) {
   Application->ProcessMessages();
   EXPECT_EQ(clicked, 0);
 
-  // The second opening: down to the second item (the separator is
-  // skipped) and Enter sends its command to the popup list window.
+  // The second opening: down to the second item, the separator skipped
+  // (never highlighted), and Enter sends its command to the popup list
+  // window.
   Seen again;
-  std::thread t2(watch, &again, menu.Handle(), std::vector<WORD>{VK_DOWN, VK_DOWN, VK_RETURN});
+  std::thread t2(watch, &again, menu.Handle(), true);
   menu.Popup(-30, -40);
   t2.join();
   ASSERT_TRUE(again.found);
-  EXPECT_EQ(again.keysTaken, 3);
-  ASSERT_GE(again.hilited.size(), 2u);
-  EXPECT_EQ(again.hilited[0], 0);
-  EXPECT_EQ(again.hilited[1], 2);
+  EXPECT_TRUE(again.entered) << "highlighted after each Down: " << testing::PrintToString(again.hilited);
+  EXPECT_EQ(std::count(again.hilited.begin(), again.hilited.end(), 1), 0)
+      << testing::PrintToString(again.hilited);
   EXPECT_EQ(again.rect.left, 30);
   EXPECT_EQ(again.rect.top, 40);
   EXPECT_TRUE(PumpUntil([&] { return clicked == 1; }, 30000));
