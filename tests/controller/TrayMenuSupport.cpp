@@ -115,14 +115,29 @@ testing::AssertionResult ClickMenuAt(POINT p) {
   // The open menu holds the X pointer: the cursor moves for the menu, but
   // the X pointer stays where the menu opened, and GetCursorPos tells that
   // place once the move is 100 ms old. The item lit under the mouse shows
-  // that the menu has taken the move.
+  // that the menu has taken the move. A move the menu lost (Wine may hand
+  // it the X pointer's older place after ours) is followed by another, a
+  // pixel aside, each second until one is taken.
   SetCursorPos(p.x, p.y);
   const DWORD start = GetTickCount();
+  DWORD moved = start;
+  int moves = 1;
   while (!ItemLit(p)) {
     if (!VisibleMenu()) return testing::AssertionFailure() << "the menu closed before the click";
-    if (GetTickCount() - start > 30000)
-      return testing::AssertionFailure() << "waited 30 s for the item at " << p.x << "," << p.y
-                                         << " to light up under the mouse";
+    const DWORD now = GetTickCount();
+    if (now - start > 30000) {
+      POINT lit = {-1, -1};
+      MenuShot().Find(GetSysColor(COLOR_HIGHLIGHT), &lit);
+      return testing::AssertionFailure() << "waited 30 s (" << moves << " moves) for the item at "
+                                         << p.x << "," << p.y << " to light up under the mouse;"
+                                         << " the menu shows a lit point at " << lit.x << ","
+                                         << lit.y;
+    }
+    if (now - moved >= 1000) {
+      SetCursorPos(p.x + moves % 2, p.y);
+      moved = now;
+      ++moves;
+    }
     Sleep(50);
   }
   // Both halves are queued together: the menu takes the press and acts on
