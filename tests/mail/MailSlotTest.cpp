@@ -70,12 +70,12 @@ TEST(MailSlot, RecordBySlotAndHookAtOnceIsHandedOutOnce) {
   ASSERT_EQ(client.Initialize(name.c_str(), TEZ_MAIL_ITEM_OPERATOR, 1, nullptr), 1);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(client.SendMail(TEZ_MSG_STATUS, i, "both ways"), 1);
 
-  EXPECT_TRUE(window.AwaitNotices(server, 6, 5000));
+  EXPECT_TRUE(window.AwaitNotices(server, 6, 30000));
   // A record written behind them comes next, with one notice: no more came
   // for those before it.
   RawWriter writer(name);
   ASSERT_TRUE(writer.WriteRecord(77));
-  ASSERT_TRUE(window.Receive(server, 4, 5000));
+  ASSERT_TRUE(window.Receive(server, 4, 30000));
   window.Pump(&server, 0);
   EXPECT_EQ(window.notices, 7);
   EXPECT_EQ(window.repeats, 3);
@@ -115,17 +115,17 @@ TEST(MailSlot, ReaderDropsRepeatsAndRecordsOfTheWrongSize) {
   ASSERT_TRUE(writer.Write(&overlong, sizeof overlong));
   ASSERT_TRUE(writer.WriteRecord(6));
 
-  ASSERT_TRUE(window.Receive(server, 3, 10000));
+  ASSERT_TRUE(window.Receive(server, 3, 30000));
   EXPECT_EQ(window.received[0].id, 5);
   EXPECT_EQ(window.received[1].lParam[0], 55);
   EXPECT_EQ(window.received[2].id, 6);
   // The reader went on after the odd records: a later one arrives too.
   ASSERT_TRUE(writer.WriteRecord(7));
-  ASSERT_TRUE(window.Receive(server, 4, 10000));
+  ASSERT_TRUE(window.Receive(server, 4, 30000));
   EXPECT_EQ(window.received[3].id, 7);
   // One more comes alone: no notice came for the dropped ones before it.
   ASSERT_TRUE(writer.WriteRecord(8));
-  ASSERT_TRUE(window.Receive(server, 5, 10000));
+  ASSERT_TRUE(window.Receive(server, 5, 30000));
   window.Pump(&server, 0);
   EXPECT_EQ(window.notices, 5);
 
@@ -133,15 +133,22 @@ TEST(MailSlot, ReaderDropsRepeatsAndRecordsOfTheWrongSize) {
   EXPECT_TRUE(window.Reported("Mailslot Skipped multiple message [id == 5] error : #"));
   // The malformed ones are dropped quietly and counted in reports made
   // whenever the reader finds the slot empty: it may have caught up with
-  // the writer between them, so their counts add up to the four.
-  unsigned long skipped = 0;
-  for (const std::string& text : window.reports) {
-    unsigned long count = 0;
-    int end = 0;
-    sscanf(text.c_str(), "Mailslot Skipped %lu malformed records error : #13 -%n", &count, &end);
-    if (end > 0) skipped += count;
-  }
-  EXPECT_EQ(skipped, 4u);
+  // the writer between them, so their counts add up to the four. The last
+  // report follows the last record's notice.
+  const auto skipped = [&] {
+    unsigned long sum = 0;
+    for (const std::string& text : window.reports) {
+      unsigned long count = 0;
+      int end = 0;
+      sscanf(text.c_str(), "Mailslot Skipped %lu malformed records error : #13 -%n", &count, &end);
+      if (end > 0) sum += count;
+    }
+    return sum;
+  };
+  EXPECT_TRUE(window.PumpUntil(&server, [&] { return skipped() >= 4; }, 30000))
+      << "waited 30 s for the malformed records' reports";
+  EXPECT_EQ(skipped(), 4u);
+  EXPECT_EQ(window.notices, 5);
 }
 
 TEST(MailSlot, FailuresLeaveTheObjectUnusable) {

@@ -29,6 +29,8 @@ class CMailWindow {
   void Pump(CMailSlot* slot, DWORD ms);
   // True when a report so far holds part.
   bool Reported(const std::string& part) const;
+  // Pumps until done() holds or the time is up; true when it held.
+  bool PumpUntil(CMailSlot* slot, const std::function<bool()>& done, DWORD timeoutMs);
 
   std::vector<MailMessage> received;  // new records, in the order taken
   std::vector<std::string> reports;   // text reports, in order
@@ -38,7 +40,6 @@ class CMailWindow {
  private:
   // False when the time was up.
   bool PumpOnce(CMailSlot* slot, DWORD deadline);
-  bool PumpUntil(CMailSlot* slot, const std::function<bool()>& done, DWORD timeoutMs);
   HWND m_window;
 };
 
