@@ -134,7 +134,10 @@ TEST(HalvornStart, MissingPiecesEndTheProgramAndSaveNothing) {
     std::vector<std::string> files;
     bool dataFile;
     const char* message;  // shown before the end, or none
-    bool basketFirst;     // the basket shows before the message
+    // The main library is looked for by the image timer, 3 s after the
+    // start: the basket shows before its message unless the start took
+    // longer than that.
+    bool basketMayShow;
     bool wrongBasket;     // a library without the basket's pictures in its place
     DWORD exitCode;
   } cases[] = {
@@ -158,10 +161,8 @@ TEST(HalvornStart, MissingPiecesEndTheProgramAndSaveNothing) {
     std::string settings = ReadText(in.Path("Halvorn.inx"));
     ProcessGuard p(StartHalvorn(in, "/DEBUG"));
     ASSERT_NE(p.process, nullptr);
-    if (c.basketFirst) {
-      EXPECT_NE(WaitForMainWindow(), nullptr);
-    }
-    // Until the message shows, no main window may have been shown.
+    // Until the message shows, no main window may have been shown, unless
+    // the basket may show first.
     bool mainShown = false;
     if (c.message) {
       std::string text;
@@ -189,7 +190,7 @@ TEST(HalvornStart, MissingPiecesEndTheProgramAndSaveNothing) {
     } else {
       EXPECT_EQ(WaitExitUnseen(p.process, mainShown), c.exitCode);
     }
-    if (!c.basketFirst) {
+    if (!c.basketMayShow) {
       EXPECT_FALSE(mainShown);
       EXPECT_EQ(ReadText(in.Path("Halvorn.inx")), settings);
     }

@@ -349,9 +349,11 @@ class OptionsWindowHeld : public OptionsWindow {
   int Selected(const char* combo) {
     return static_cast<int>(SendMessageA(C(combo), CB_GETCURSEL, 0, 0));
   }
-  // The view laid out again, as the controller asks for it.
+  // The view laid out again, as the controller asks for it. Sent, not
+  // posted: a posted one could still be waiting when the next step reads.
   bool ViewShowsAgain(int slideHops, int fullTime) {
-    PostMessageA(main_, 0x464, 2, 0);
+    DWORD_PTR done = 0;
+    if (!SendMessageTimeoutA(main_, 0x464, 2, 0, SMTO_NORMAL, 30000, &done)) return false;
     return PumpUntil(
         [&] {
           return Selected("cmbSlideHops") == slideHops && Selected("cmbFullTime") == fullTime;
