@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 #include "MailSlot.h"
 #include "RecorderRunSupport.h"
@@ -618,4 +620,47 @@ TEST(RecorderStart, AStartAfterAnErrorHaltWaitsForThePlugInStillAtWork) {
   const size_t second = log.find("OnLoadChannels()", log.find("OnLoadChannels()") + 1);
   ASSERT_NE(second, std::string::npos);
   EXPECT_LT(stopped, second);
+}
+
+TEST(RecorderRun, AnItemOperatorsErrorFailsTheItemThatThePlugInLeftUnmarked) {
+  RunFolder run("operator-error");
+  run.WriteWave("items\\a.wav", 1000, 0.2);
+  run.WriteItems({LinkItem("mailerror.wav"), LocalItem("a.wav")});
+  RunReports reports = run.Run();
+
+  EXPECT_TRUE(reports.Has(ItemReport(6, 1)));
+  EXPECT_FALSE(reports.Has(ItemReport(3, 1)));
+  EXPECT_EQ(run.Key("data\\news\\news.inx", "1", "recStatus"), "6");
+  EXPECT_EQ(run.Key("data\\news\\news.inx", "2", "recStatus"), "4");
+  EXPECT_EQ(ReadRuns(run.Recording()), Runs({{100, 0.2}, {200, 0.2}, {1000, 0.2}, {300, 0.2}}));
+}
+
+TEST(RecorderRun, WithoutALevelSettingTheMasterLevelStaysAsItIs) {
+  const char* sink = std::getenv("BRINDALE_WAVE_SINK");
+  ASSERT_NE(sink, nullptr);
+  const std::string sinkPath = sink[0] == '/' ? std::string("Z:") + sink : std::string(sink);
+  struct Case {
+    const char* masterVolume;  // null: no setting
+    int heard;
+  } cases[] = {{nullptr, 1000}, {"0.5", 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.masterVolume ? c.masterVolume : "no setting");
+    RunFolder run("mixer");
+    run.SetParam("FileDisk", "record2File", "0");  // the items go to the speaker
+    run.SetParam("Recorder", "playOpening", "0");
+    if (c.masterVolume) run.SetParam("Recorder", "masterVolume", c.masterVolume);
+    run.WriteWave("items\\a.wav", 1000, 0.5);
+    run.WriteItems({LocalItem("a.wav")});
+    std::ofstream(sinkPath, std::ios::binary | std::ios::trunc).close();
+    run.Run();
+
+    std::ifstream in(sinkPath, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint32_t frames = 0;
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+      const int left = int16_t(uint8_t(bytes[at]) | (uint8_t(bytes[at + 1]) << 8));
+      frames += std::abs(left - c.heard) <= 1;
+    }
+    EXPECT_GE(frames, Frames(0.45));
+  }
 }

@@ -1,7 +1,8 @@
 // Item operators of the Recorder tests. RecPeerFetch "fetches" links
 // peer://<host>/<name> by copying <name> from the folder "source" of the
 // current directory into a temp file of the item; a missing source fails
-// the item. RecPeerLog keeps the item log as RecPeerLog.txt; with a
+// the item; a source named "mailerror..." only mails an error, without
+// marking the item. RecPeerLog keeps the item log as RecPeerLog.txt; with a
 // file RecPeerLog.slow in the current directory its SendLog answers after
 // three seconds, as a slow log receiver would. Both answer every operation
 // with a stop mail.
@@ -34,9 +35,11 @@ void TEZAPI TezItemOperator_Operate(CDataItem* item) {
   SplitUrl(item->GetLink().c_str(), parts);
   const std::string source = InCurrentDirectory(("source\\" + parts.path).c_str());
   std::string temp;
-  if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES ||
-      !item->GetNewTempFile(temp, "wav", 1, nullptr) ||
-      !CopyFileA(source.c_str(), temp.c_str(), FALSE)) {
+  if (parts.path.rfind("mailerror", 0) == 0) {
+    g_link.SendError("The peer failed without marking the item.");
+  } else if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES ||
+             !item->GetNewTempFile(temp, "wav", 1, nullptr) ||
+             !CopyFileA(source.c_str(), temp.c_str(), FALSE)) {
     item->SetErrorHint("File not found on the server.", 1);
     item->SetRecStatus(6);
     g_link.SendError("File not found on the server.");
