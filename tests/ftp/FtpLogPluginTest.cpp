@@ -368,6 +368,36 @@ TEST_F(LogPlugin, LinesLoggedDuringASendWaitForTheNextOne) {
   EXPECT_EQ(archive.size() - next.size(), archive.rfind(next));
 }
 
+// A second send asked for while one is under way follows it: the document
+// goes out and into the archive once, and each send mails its one stop.
+TEST_F(LogPlugin, ASecondSendDuringASendFollowsIt) {
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(TestServerPort()) + "/log/200?ms=1500";
+  WriteIni("TezParam.inx", "[Recorder]\r\nlogUrl=" + url + "\r\n[DragDrop]\r\ntezID=lis7\r\n");
+  DeleteFileA("TezP1.inx");
+  DeleteFileA("TezP2.inx");
+  DeleteFileA("log-received.txt");
+  ASSERT_EQ(1, log.init3(host, nullptr, Hook, 0, 0, nullptr));
+  CDataItem a;
+  MakeItem(a, "ftp://host/a.wav");
+  log.logItem(&a, "FileDisk");
+  ASSERT_TRUE(WaitStops(1));
+  const std::string document = ReadFileText("TezP1.inx");
+  g_mail.clear();
+  log.sendLog();
+  log.sendLog();
+  ASSERT_TRUE(WaitStops(2)) << CountEvents(TEZ_EVENT_STOP) << " stops";
+  QueueQuiet();
+  EXPECT_EQ(2, CountEvents(TEZ_EVENT_START));
+  EXPECT_EQ(2, CountEvents(TEZ_EVENT_STOP));
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+  EXPECT_EQ(document, ReadFileText("log-received.txt"));
+  EXPECT_FALSE(PathExists("TezP1.inx"));
+  const std::string archive = ReadFileText("TezP2.inx");
+  ASSERT_NE(std::string::npos, archive.find(document));
+  EXPECT_EQ(archive.find(document), archive.rfind(document));
+}
+
 TEST_F(LogPlugin, AStopOrAFailureAtAnyMomentEndsTheSendWithOneStopMail) {
   const std::string port = std::to_string(TestServerPort());
   WriteIni("TezItemOperators.inx", "");
