@@ -443,4 +443,13 @@ TEST_F(HttpGet, ConnectionTestMailGoesOnlyToTheMappedQueue) {
   queue.CloseMail(name);
 }
 
+TEST_F(HttpGet, CloseEndsTheDialogLeftByAFailedSecondInitialize) {
+  Init();
+  ASSERT_TRUE(OwnDialog(kDialogCaption));
+  EXPECT_EQ(0, p.init3(nullptr, "\\\\.\\mailslot\\unused", Hook, 0, 0, nullptr));
+  EXPECT_EQ(0, p.state());
+  p.close();
+  EXPECT_FALSE(OwnDialog(kDialogCaption));
+}
+
 }  // namespace
