@@ -581,4 +581,58 @@ TEST_F(HttpGet, CloseEndsTheDialogLeftByAFailedSecondInitialize) {
   EXPECT_FALSE(OwnDialog(kDialogCaption));
 }
 
+// Sets the registry so that Netscape's cookie file, this one, is asked
+// first; puts the values back at the end.
+class NetscapeCookieFile {
+ public:
+  explicit NetscapeCookieFile(const std::string& file) {
+    hadHtm_ = Read(HKEY_CLASSES_ROOT, ".htm", htm_);
+    Write(HKEY_CLASSES_ROOT, ".htm", nullptr, "Netscape.Markup");
+    char full[MAX_PATH];
+    GetFullPathNameA(file.c_str(), MAX_PATH, full, nullptr);
+    Write(HKEY_CURRENT_USER, kCookiesKey, "Cookie File", full);
+  }
+  ~NetscapeCookieFile() {
+    if (hadHtm_) Write(HKEY_CLASSES_ROOT, ".htm", nullptr, htm_);
+    else RegDeleteKeyValueA(HKEY_CLASSES_ROOT, ".htm", nullptr);
+    RegDeleteKeyA(HKEY_CURRENT_USER, kCookiesKey);
+  }
+
+ private:
+  static constexpr const char* kCookiesKey = "Software\\Netscape\\Netscape Navigator\\Cookies";
+  static bool Read(HKEY root, const char* key, std::string& out) {
+    char buf[1025] = {};
+    DWORD size = 1024;
+    if (RegGetValueA(root, key, nullptr, RRF_RT_REG_SZ, nullptr, buf, &size) != ERROR_SUCCESS)
+      return false;
+    out = buf;
+    return true;
+  }
+  static void Write(HKEY root, const char* key, const char* name, const std::string& value) {
+    HKEY k;
+    if (RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) !=
+        ERROR_SUCCESS) {
+      ADD_FAILURE() << "cannot write the registry key " << key;
+      return;
+    }
+    RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(k);
+  }
+  bool hadHtm_ = false;
+  std::string htm_;
+};
+
+TEST_F(HttpGet, ACookieWithAControlCharacterIsLeftOutAndTheFetchGoesOn) {
+  WriteFile("ns-cookies.txt",
+            "127.0.0.1\tFALSE\t/\tFALSE\t0\tbad\tx\ry\n"
+            "127.0.0.1\tFALSE\t/\tFALSE\t0\tgood\t1\n");
+  NetscapeCookieFile browser("ns-cookies.txt");
+  Init();
+  p.getLink(TestUrl("/cookie").c_str(), "got.txt");
+  ASSERT_TRUE(WaitStop());
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+  EXPECT_EQ("good=1", ReadFileText("got.txt"));
+}
+
 }  // namespace
