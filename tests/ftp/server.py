@@ -19,6 +19,7 @@ so on RETR (SIZE always tells the file's full size):
                client leaves (for up to 300 s), and never any data
   refusecr-    a 550 refusal whose text holds commas, a CR, a bell and
                1000 more letters
+  slow-        the file is sent in pieces of 10000 bytes, one each 0.1 s
 The login "spaced" (password "secret") gets its passive replies with a
 blank after each comma: "(127, 0, 0, 1, p1, p2)"; the login "repeat227"
 (password "secret") gets each passive reply 20 times.
@@ -56,6 +57,17 @@ class HalfProducer:
                                           struct.pack("ii", 1, 0))
                 channel.socket.close()
         return b""
+
+
+class SlowProducer:
+    """A file in pieces of 10000 bytes, one each 0.1 s."""
+
+    def __init__(self, fd):
+        self.file = fd
+
+    def more(self):
+        time.sleep(0.1)
+        return self.file.read(10000)
 
 
 class Handler(FTPHandler):
@@ -99,14 +111,15 @@ class Handler(FTPHandler):
                 return None
             self.push_dtp_data(data + b"x" * 1000, isproducer=False, cmd="RETR")
             return file
-        if kind not in ("short", "reset", "stall"):
+        if kind not in ("short", "reset", "stall", "slow"):
             return super().ftp_RETR(file)
         try:
             fd = self.run_as_current_user(self.fs.open, file, "rb")
         except OSError as err:
             self.respond("550 %s." % err.strerror)
             return None
-        self.push_dtp_data(HalfProducer(self, fd, kind), isproducer=True, file=fd, cmd="RETR")
+        producer = SlowProducer(fd) if kind == "slow" else HalfProducer(self, fd, kind)
+        self.push_dtp_data(producer, isproducer=True, file=fd, cmd="RETR")
         return file
 
 
