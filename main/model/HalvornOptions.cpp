@@ -120,8 +120,14 @@ void THalvornOptions::SerializeOptionsParameters(bool save) {
     }
   } else {
     mediaTypes.clear();
-    for (int i = 1; i <= mediaCount; ++i)
-      mediaTypes.push_back(param.ReadString("MediaTypes", Format("recor%3.3d", i), ""));
+    // Names run from recor001 to recor999; the list ends at the first one
+    // missing, whatever the count claims.
+    const std::string missing = "\x01";
+    for (int32_t i = 1; i <= mediaCount && i <= 999; ++i) {
+      std::string name = param.ReadString("MediaTypes", Format("recor%3.3d", i), missing);
+      if (name == missing) break;
+      mediaTypes.push_back(name);
+    }
     selectedMediaType = param.ReadString("MediaTypes", "selectedMediaType", "Virtual");
     if (selectedMediaType.empty()) selectedMediaType = "Virtual";
     mediaUsingComPort = param.ReadInteger(selectedMediaType, "mediaUsingComPort", 0);
