@@ -78,7 +78,7 @@ void TOptionsPages::speedPlayerClick() {
     std::string settings = GetCurrentDir() + "\\TezParam.inx";
     const std::string& section = f_.options.selectedMediaType;
     std::string library = TIniFile(settings).ReadString(section, "playerDll", "");
-    media_->BindMediaConfigDll2(library, settings, section, f_.pnlViewPlayer->Handle());
+    media_->BindMediaConfigDll2(library, settings, section, f_.pnlPlayerContainer->Handle());
   }
   if (!media_->PlayerBound() || f_.ViewPlayer->Visible()) return;
   int shown = f_.FindChanNum(f_.currentChannelName);

@@ -130,7 +130,10 @@ TEST_F(OptionsWindow, PlayerPageShowsTheMediaTypesPlayerLibrary) {
   ASSERT_NE(menu, nullptr);
   ClickAt(menu, 8 + 30 + 13, 24 + 11);  // the second tool button
   ASSERT_TRUE(PumpUntil([&] { return Shown("ViewPlayer"); }, 30000));
-  HWND view = FindWindowExA(C("pnlViewPlayer"), nullptr, "Static", nullptr);
+  HWND container = C("pnlPlayerContainer");
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(GetParent(container), C("pnlViewPlayer"));
+  HWND view = FindWindowExA(container, nullptr, "Static", nullptr);
   ASSERT_NE(view, nullptr);
   char text[64] = {};
   SendMessageA(view, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
