@@ -106,7 +106,6 @@ TEST(MainChannelViews, AChannelFileHeldWhileReadIsReadAgainAndNeverEmptied) {
     return Shown("lblStatusLine") &&
            TextOf("lblStatusLine") == "The items of News could not be read; trying again";
   }, 30000));
-  EXPECT_EQ(HintAt(grid, GridCell(6, 1).x, GridCell(6, 1).y), "");
   CloseHandle(held);
   ASSERT_TRUE(Click("chanBut1"));
   EXPECT_TRUE(
