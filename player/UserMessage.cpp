@@ -1,5 +1,7 @@
 #include "UserMessage.h"
 
+#include <string.h>
+
 #include <deque>
 #include <mutex>
 
@@ -12,8 +14,10 @@ std::mutex guard;
 std::deque<std::string> kept;
 bool enabled = true;
 
-BOOL CALLBACK CloseWindowOf(HWND window, LPARAM) {
-  PostMessageA(window, WM_CLOSE, 0, 0);
+BOOL CALLBACK CloseBox(HWND window, LPARAM) {
+  char name[16];
+  if (GetClassNameA(window, name, sizeof name) && strcmp(name, "#32770") == 0)
+    PostMessageA(window, WM_CLOSE, 0, 0);
   return TRUE;
 }
 }  // namespace
@@ -48,4 +52,4 @@ std::string TakeUserMessages() {
   return text;
 }
 
-void CloseUserMessages(DWORD thread) { EnumThreadWindows(thread, CloseWindowOf, 0); }
+void CloseUserMessages(DWORD thread) { EnumThreadWindows(thread, CloseBox, 0); }

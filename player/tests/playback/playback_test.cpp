@@ -153,6 +153,37 @@ bool HandleSentUntil(F done, DWORD ms = 30000) {
   return true;
 }
 
+// Handles this process holds, from the system's list (Wine answers 0 to
+// GetProcessHandleCount); 0 when the list cannot be had.
+DWORD OwnHandles() {
+  struct Entry {
+    ULONG pid;
+    BYTE type, flags;
+    USHORT value;
+    PVOID object;
+    ULONG access;
+  };
+  typedef LONG(WINAPI * Query)(ULONG, PVOID, ULONG, PULONG);
+  Query query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+  if (!query) return 0;
+  std::vector<BYTE> buffer(1 << 16);
+  for (int tries = 0; tries < 16; ++tries) {
+    ULONG needed = 0;
+    LONG status = query(16 /* handles */, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+    if (status == 0) {
+      ULONG count = *reinterpret_cast<ULONG*>(buffer.data());
+      const Entry* e = reinterpret_cast<const Entry*>(buffer.data() + sizeof(ULONG_PTR));
+      DWORD own = 0;
+      for (ULONG i = 0; i < count; ++i)
+        if (e[i].pid == GetCurrentProcessId()) ++own;
+      return own;
+    }
+    buffer.resize(std::max<size_t>(buffer.size() * 2, needed + 4096));
+  }
+  return 0;
+}
+
 // A device that cannot be opened.
 MMRESULT WINAPI RefusingOpen(LPHWAVEOUT, UINT, LPCWAVEFORMATEX, DWORD_PTR, DWORD_PTR, DWORD) {
   return MMSYSERR_ALLOCATED;
@@ -719,8 +750,8 @@ TEST_F(Playback, StopOpenOrPlayUnderTheDeviceBoxCloseIt) {
   for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE(round);
     if (!playing) player_.Play();
-    ASSERT_TRUE(PumpUntil([] { return Box("Audio playback error") != nullptr; }));
-    EXPECT_FALSE(IsWindowEnabled(notify_));
+    // The box disables its owner once it is made.
+    ASSERT_TRUE(PumpUntil([this] { return Box("Audio playback error") && !IsWindowEnabled(notify_); }));
     switch (round % 3) {
       case 0: player_.Stop(); break;
       case 1: ASSERT_EQ(player_.Open("f40.mp2", notify_, trackbar_), 1); break;
@@ -731,12 +762,12 @@ TEST_F(Playback, StopOpenOrPlayUnderTheDeviceBoxCloseIt) {
       EXPECT_EQ(Box("Audio playback error"), nullptr);
       ASSERT_TRUE(IsWindowEnabled(notify_)) << "the owner stays disabled";
     }
-    if (round == 1) GetProcessHandleCount(GetCurrentProcess(), &handles);
+    if (round == 1) handles = OwnHandles();
   }
   player_.Stop();
   EXPECT_TRUE(IsWindowEnabled(notify_));
-  DWORD now = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &now);
+  DWORD now = OwnHandles();
+  EXPECT_GT(handles, 0u);
   EXPECT_LE(now, handles + 2) << "from " << handles << " to " << now;
 }
 
