@@ -10,6 +10,8 @@ body(n) = (b"0123456789abcdef" * ...)[:n]):
   /noclen/n            200, body delimited by the close of the connection
   /chunked/n           200, chunked in pieces of 1000 bytes
   /slow/n?ms=d&k=b     200, b bytes every d milliseconds
+  /endless?ms=d&k=b    200 without a length, b bytes every d milliseconds
+                       until the client leaves (at most 60 s)
   /big/n               200, n bytes sent as fast as possible
   /status/c            reply code c with a small body
   /redirect/c?to=loc   reply code c with Location loc
@@ -19,6 +21,8 @@ body(n) = (b"0123456789abcdef" * ...)[:n]):
   /files/<path>        a file below the server's working folder
   /cookie              echoes the Cookie header (empty body without one)
   /echo                echoes the request line and headers
+  /seen                the request lines and headers of every request
+                       since the last /seen, each ended by an empty line
   /post                stores a POST body; GET /posted returns the last one
                        and /postedtype the Content-Type it came with
   HEAD of any path     200 with Content-Length 1000 and no body, then the
@@ -38,7 +42,12 @@ Routes of the update check's tests (the update service):
   /isapi/TezBGUpdate.dll?Check&SN=s&Ver=v   the check; the serial s picks the
                        reply: "uptodate", "noupgrade" (no UPGRADE key),
                        "upgrade..." (an offer, sent in two pieces), "broken"
-                       (no RESULT=OK), "partial" (an offer cut short)
+                       (no RESULT=OK), "partial" (an offer cut short),
+                       "longvalues" (an offer whose name and description are
+                       long, 62 KB in all), "hugedesc" (an offer of 100 KB),
+                       "endless" (no length, 64 KB blocks as fast as they go,
+                       up to 256 MB, then a reset), "trickle" (no length,
+                       RESULT=OK and then a byte every 20 ms for up to 60 s)
   /isapi/TezBGUpdate.dll?Prepare&SN=s       SUCCESS for the serial "upgrade",
                        a failure otherwise
   /isapi/last          the query of the last request to the service, as sent
@@ -46,6 +55,8 @@ Log receiver of the item log upload (POST only):
   /log/c[?ms=d]        appends the body to log-received.txt in the working
                        folder and answers with reply code c (after d ms)
   /log/silent          reads the body and never answers
+  /log/slowread?rate=b reads the body at b bytes a second through a small
+                       receive buffer, then stores it and answers 200
 A request line with an absolute http:// address is a proxy request: it is
 answered with 407 unless Proxy-Authorization matches --proxy-auth (when
 given), and then served by its path with the header X-Via-Proxy: 1.
@@ -74,6 +85,7 @@ class Handler(BaseHTTPRequestHandler):
     proxy_auth = None
     posted = b""
     posted_type = ""
+    seen = []
     lock = threading.Lock()
 
     def log_message(self, fmt, *args):
@@ -111,6 +123,10 @@ class Handler(BaseHTTPRequestHandler):
         u = urllib.parse.urlsplit(target)
         parts = [p for p in u.path.split("/") if p]
         q = dict(urllib.parse.parse_qsl(u.query))
+        if parts != ["seen"]:
+            head = [self.requestline] + ["%s: %s" % kv for kv in self.headers.items()]
+            with Handler.lock:
+                Handler.seen.append("\n".join(head) + "\n")
         return parts, q
 
     def do_GET(self):
@@ -161,6 +177,25 @@ class Handler(BaseHTTPRequestHandler):
             except (BrokenPipeError, ConnectionResetError):
                 pass
             self.close_connection = True
+        elif head == "endless":
+            ms = int(q.get("ms", "50"))
+            k = int(q.get("k", "65536"))
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            end = time.time() + 60
+            try:
+                while time.time() < end:
+                    self.wfile.write(body(k))
+                    self.wfile.flush()
+                    time.sleep(ms / 1000.0)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            self.close_connection = True
+        elif head == "seen":
+            with Handler.lock:
+                heads, Handler.seen = Handler.seen, []
+            self.reply(200, "\n".join(heads).encode())
         elif head == "status":
             self.reply(int(arg), b"status body %s\n" % arg.encode())
         elif head == "redirect":
@@ -223,8 +258,11 @@ class Handler(BaseHTTPRequestHandler):
         if r is None:
             return
         n = int(self.headers.get("Content-Length", "0"))
-        data = self.rfile.read(n)
         parts, q = r
+        if parts == ["log", "slowread"]:
+            self.read_slowly(n, int(q.get("rate", "200000")))
+            return
+        data = self.rfile.read(n)
         if parts and parts[0] == "log":
             time.sleep(int(q.get("ms", "0")) / 1000.0)
             self.log_receiver(parts[1] if len(parts) > 1 else "", data)
@@ -245,6 +283,18 @@ class Handler(BaseHTTPRequestHandler):
         net_silent(self, [])
 
     # ---- Log receiver of the item log upload --------------------------
+    def read_slowly(self, n, rate):
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8192)
+        step = max(1, rate // 20)
+        data = b""
+        while len(data) < n:
+            piece = self.rfile.read(min(step, n - len(data)))
+            if not piece:
+                break
+            data += piece
+            time.sleep(0.05)
+        self.log_receiver("200", data)
+
     def log_receiver(self, arg, data):
         if arg == "silent":
             time.sleep(600)
@@ -334,6 +384,31 @@ def update_reply(handler, data, pieces=1):
     handler.close_connection = True
 
 
+def update_stream(handler, first, block, pause, seconds, limit):
+    """A reply without a length: first, then block after block (a pause
+    between them) until the client goes, the time is up or limit bytes have
+    gone; then a reset."""
+    handler.send_response(200)
+    handler.send_header("Connection", "close")
+    handler.end_headers()
+    sent, start = 0, time.time()
+    try:
+        handler.wfile.write(first)
+        while sent < limit and time.time() - start < seconds:
+            handler.wfile.write(block)
+            handler.wfile.flush()
+            sent += len(block)
+            if pause:
+                time.sleep(pause)
+    except OSError:
+        handler.close_connection = True
+        return
+    s = socket.socket(fileno=handler.connection.detach())
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    s.close()
+    handler.close_connection = True
+
+
 def update_service(handler, parts):
     query = urllib.parse.urlsplit(handler.path).query
     if len(parts) > 1 and parts[1] == "last":
@@ -355,6 +430,16 @@ def update_service(handler, parts):
             update_reply(handler, b"RESULT=OK<BR>")
         elif serial.startswith("upgrade"):
             update_reply(handler, UPDATE_OFFER, pieces=2)
+        elif serial == "longvalues":
+            update_reply(handler, b"RESULT=OK<BR>NAME=" + b"N" * 5000 + b"<BR>UPGRADE=2.5.1<BR>"
+                         b"SIZE=2097152<BR>DESCRIPTION=" + b"D" * 60000 + b"<BR>")
+        elif serial == "hugedesc":
+            update_reply(handler, b"RESULT=OK<BR>NAME=Brindale<BR>UPGRADE=2.5.1<BR>"
+                         b"DESCRIPTION=" + b"D" * 100000 + b"<BR>")
+        elif serial == "endless":
+            update_stream(handler, b"RESULT=OK<BR>", PATTERN, 0, 60, 256 << 20)
+        elif serial == "trickle":
+            update_stream(handler, b"RESULT=OK<BR>", b"t", 0.02, 60, 1 << 20)
         elif serial == "partial":
             handler.send_response(200)
             handler.send_header("Content-Length", str(len(UPDATE_OFFER) + 100))
@@ -381,8 +466,9 @@ UPDATE_ROUTES = {
 
 # --- Routes of the main program's connection test -------------------------
 
-# /testinifile/<variant>: the test file in ini form; "good" passes the
-# check, "upper" names test.INI, "badsum" holds 1, 2 and 4.
+# /testinifile/<variant>[?ms=d]: the test file in ini form (after d
+# milliseconds); "good" passes the check, "upper" names test.INI, "badsum"
+# holds 1, 2 and 4.
 CONNECTION_TEST_FILES = {
     "good": ("test.ini", 1, 2, 3),
     "upper": ("test.INI", 1, 2, 3),
@@ -396,6 +482,8 @@ def connection_test_file(handler, parts):
         handler.reply(404, b"no such test file")
         return
     name, a, b, c = CONNECTION_TEST_FILES[variant]
+    query = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(handler.path).query))
+    time.sleep(int(query.get("ms", "0")) / 1000.0)
     text = "[fileName]\r\nfileName=%s\r\n[parameters]\r\nnum1=%d\r\nnum2=%d\r\nnum3=%d\r\n" % (
         name, a, b, c)
     handler.reply(200, text.encode())
