@@ -9,7 +9,6 @@ namespace {
 HMODULE g_module = nullptr;
 TezGetString_t g_getString = nullptr;
 TezWriteString_t g_writeString = nullptr;
-char g_buffer[256];  // receives every single-value read of the process
 
 template <typename T>
 T Entry(const char* name) {
@@ -51,9 +50,18 @@ int IniManagerSendMail(const std::string& name, const MailMessage& mail) {
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
                                  const std::string& def) {
   if (!g_getString) return def;
-  int n = g_getString(section.c_str(), ident.c_str(), def.c_str(), g_buffer, sizeof g_buffer,
-                      FileName.c_str());
-  return std::string(g_buffer, static_cast<size_t>(PlacedLength(n, g_buffer, sizeof g_buffer)));
+  // The store cuts a value to the buffer: one that fills it is read again
+  // with a larger one, so values come whole.
+  std::vector<char> buf(256);
+  for (;;) {
+    const int size = static_cast<int>(buf.size());
+    int n = g_getString(section.c_str(), ident.c_str(), def.c_str(), buf.data(), size,
+                        FileName.c_str());
+    int length = PlacedLength(n, buf.data(), size);
+    if (length < size - 1 || size >= (1 << 24))
+      return std::string(buf.data(), static_cast<size_t>(length));
+    buf.resize(buf.size() * 4);
+  }
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& ident,
@@ -100,22 +108,6 @@ void TIniFile::ReadSectionValues(const std::string& section, TStringList& string
   strings.BeginUpdate();
   for (int i = 0; i < keys.Count(); ++i)
     strings.SetValue(keys.Strings(i), ReadString(section, keys.Strings(i), ""));
-  strings.EndUpdate();
-}
-
-void TIniFile::ReadSectionLongValues(const std::string& section, TStringList& strings) {
-  TStringList keys;
-  ReadSection(section, keys);
-  std::vector<char> buf(4096, '\0');
-  strings.BeginUpdate();
-  for (int i = 0; i < keys.Count(); ++i) {
-    const std::string& key = keys.Strings(i);
-    int n = g_getString ? g_getString(section.c_str(), key.c_str(), "", buf.data(),
-                                      static_cast<int>(buf.size()), FileName.c_str())
-                        : 0;
-    strings.SetValue(key, std::string(buf.data(), static_cast<size_t>(
-                                                      PlacedLength(n, buf.data(), 4096))));
-  }
   strings.EndUpdate();
 }
 

@@ -24,6 +24,7 @@ int IniManagerSendMail(const std::string& name, const MailMessage& mail);
 class TIniFile : public TObject {
  public:
   explicit TIniFile(std::string fileName) : FileName(std::move(fileName)) {}
+  // The whole value, however long; def when the key is missing.
   std::string ReadString(const std::string& section, const std::string& ident,
                          const std::string& def);
   // Raises "Unable to write to %s" (the file name) when the store refuses.
@@ -35,9 +36,6 @@ class TIniFile : public TObject {
   void ReadSection(const std::string& section, TStringList& strings);
   // Sets Name=Value of each key into strings, keeping lines already there.
   void ReadSectionValues(const std::string& section, TStringList& strings);
-  // As ReadSectionValues, with values of up to 4095 characters read whole
-  // (for files whose values must survive a read and a write).
-  void ReadSectionLongValues(const std::string& section, TStringList& strings);
   void EraseSection(const std::string& section);
 
   std::string FileName;
