@@ -334,7 +334,8 @@ void TForm1::FormDestroy() {
     try {
       work();
     } catch (const std::exception& e) {
-      failures += std::string("\r") + e.what();
+      std::string line = std::string("\r") + e.what();
+      if (failures.find(line) == std::string::npos) failures += line;
     }
   };
   ready = 0;

@@ -71,8 +71,9 @@ void TForm1::SaveViewPosition() {
   if (!positionsLaidOut_) return;
   try {
     SavePos1->SaveToFile();
-  } catch (const std::exception& e) {
-    ShowStatusLine(std::string("The window's place was not saved: ") + e.what(), 20);
+  } catch (const std::exception&) {
+    ShowStatusLine("The window's place was not saved in " + ExtractFileName(SavePos1->FileName),
+                   20);
   }
 }
 
