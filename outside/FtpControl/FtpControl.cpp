@@ -24,10 +24,6 @@ bool CFtpControl::GetFile(const char* url, const char*, const char* outputFile) 
   if (!CanStart()) return false;
   FtpUrl u;
   if (!ParseFtpUrl(url ? url : "", u, lastError_)) return false;
-  if (!outputFile || !*outputFile) {
-    lastError_ = "No output file";
-    return false;
-  }
   bool viaProxy = proxy_.Use() == FTPCTL_PROXY_USER_AT_HOST && !proxy_.Host().empty() &&
                   proxy_.Port() >= 1 && proxy_.Port() <= 65535;
   std::string user = u.user.empty() ? "anonymous" : u.user;
@@ -39,7 +35,7 @@ bool CFtpControl::GetFile(const char* url, const char*, const char* outputFile) 
     connectHost = proxy_.Host();
     connectPort = static_cast<uint16_t>(proxy_.Port());
   }
-  if (!CreateOutput(outputFile)) return false;
+  if (outputFile && *outputFile && !CreateOutput(outputFile)) return false;
 
   unsigned gen = BeginOperation();
   url_ = u;
@@ -241,7 +237,7 @@ void CFtpControl::ReadData(bool toEnd) {
       LongTransfer(received_ + n);
       return;
     }
-    if (!WriteOutput(RecvBuffer(), static_cast<size_t>(n))) {
+    if (HasOutput() && !WriteOutput(RecvBuffer(), static_cast<size_t>(n))) {
       Fail(FTPCTL_ERR_FILE, "Cannot write the output file");
       return;
     }

@@ -125,10 +125,10 @@ class CFtpControl : public CSocketControl {
 
   CFtpProxy& Proxy() { return proxy_; }      // 86
   std::string ProtocolStateString() const;   // 512
-  // 1004: fetch the file of url into outputFile. The second argument (a
-  // remote folder listing target) is not used. False when the fetch cannot
-  // start (bad address, busy, output file not made); LastError() then tells
-  // why and no event follows.
+  // 1004: fetch the file of url into outputFile (null or empty: the data
+  // is dropped). The second argument (a remote folder listing target) is
+  // not used. False when the fetch cannot start (bad address, busy, output
+  // file not made); LastError() then tells why and no event follows.
   bool GetFile(const char* url, const char* second, const char* outputFile);
 
   // How long the server may stay silent during a fetch.

@@ -1,6 +1,7 @@
 #include "FetchDlg.h"
 
 #include "DataItem.h"
+#include "MailMessage.h"
 
 CFetchDlg::CFetchDlg(CItemOperatorFrame& frame, HWND parent, int paneId, int linkId,
                      int outputId)
@@ -17,6 +18,8 @@ void CFetchDlg::ExchangeFields(bool save) {
 }
 
 LRESULT CFetchDlg::OnStartMessage(WPARAM, LPARAM) {
+  if (!m_startPending) return 0;
+  m_startPending = 0;
   Start();
   return 0;
 }
@@ -29,6 +32,44 @@ LRESULT CFetchDlg::OnStopMessage(WPARAM, LPARAM) {
 LRESULT CFetchDlg::OnStopButton(WPARAM, LPARAM) {
   Post(WM_TEZ_OP_STOP);
   return 0;
+}
+
+void CFetchDlg::TakeItem(CDataItem* item) {
+  m_item = item;
+  m_itemTimes[0] = item->GetStartDownload();
+  m_itemTimes[1] = item->GetFinishDownload();
+  m_itemTimes[2] = item->GetLengthBytes();
+}
+
+void CFetchDlg::PostStart() {
+  m_startPending = 1;
+  Post(WM_TEZ_OP_START);
+}
+
+void CFetchDlg::EndPrevious() {
+  if (!m_working) return;
+  if (!m_ownFetch) {
+    Stop();
+    return;
+  }
+  m_working = 0;  // the control's closing events find nothing in work
+  KillEndTimer();
+  CancelTransfer();
+}
+
+void CFetchDlg::EndAtClose() {
+  if (!m_working) return;
+  if (m_endTimer) {
+    KillEndTimer();
+    Succeed();
+    return;
+  }
+  m_working = 0;
+  CancelTransfer();
+  DropOutput();
+  if (m_item) m_item->SetDownloadTimes(m_itemTimes[0], m_itemTimes[1], m_itemTimes[2]);
+  m_item = nullptr;
+  if (!m_ownFetch) MailEvent(TEZ_EVENT_STOP);
 }
 
 void CFetchDlg::Succeed() {

@@ -81,8 +81,9 @@ int CItemOperatorFrame::Initialize3(HWND parent, const char* mailslotName, TezMa
   return Initialize(parent, mailslotName, hook);
 }
 
+// Also when not initialised: a failed Initialize after the one that made
+// the dialog leaves it standing.
 int CItemOperatorFrame::Close() {
-  if (!m_initialised) return 0;
   if (m_dialog) DestroyWindow(m_dialog->Handle());
   m_parent = nullptr;
   delete m_ini;

@@ -37,6 +37,7 @@ void CFtpGetDlg::InitLibrary() {
 }
 
 void CFtpGetDlg::OnCleanup() {
+  EndAtClose();
   m_control.Cancel();
   m_control.GetFile((std::string("ftp://") + kCleanupHostPath).c_str(), nullptr, nullptr);
   m_control.Cancel();
@@ -52,6 +53,7 @@ void CFtpGetDlg::Refuse(CDataItem* item, const char* hint, const char* status) {
 }
 
 void CFtpGetDlg::Operate(CDataItem* item) {
+  EndPrevious();
   std::string link;
   CUrlParts parts;
   if (!item->GetFirstFile(link, nullptr, &parts, 0) || link.empty())
@@ -64,13 +66,14 @@ void CFtpGetDlg::Operate(CDataItem* item) {
   m_link = link;
   m_outputFile = output;
   PostStatus("output file  : " + m_outputFile);
-  m_item = item;
+  TakeItem(item);
   m_start = static_cast<int32_t>(time(nullptr));
   item->SetDownloadTimes(m_start, -1, -1);
   m_working = 1;
+  m_ownFetch = 0;
   MailEvent(TEZ_EVENT_START);
   Post(WM_TEZ_OP_SHOW_FIELDS, 0);
-  Post(WM_TEZ_OP_START);
+  PostStart();
 }
 
 LRESULT CFtpGetDlg::OnGetButton(WPARAM, LPARAM) {
@@ -79,7 +82,8 @@ LRESULT CFtpGetDlg::OnGetButton(WPARAM, LPARAM) {
   m_lastProgress = 0;
   m_item = nullptr;
   m_working = 1;
-  Post(WM_TEZ_OP_START);
+  m_ownFetch = 1;
+  PostStart();
   return 0;
 }
 
@@ -119,6 +123,8 @@ void CFtpGetDlg::Fail(const std::string& hint) {
   m_errorReported = 1;
   Finish();
 }
+
+void CFtpGetDlg::CancelTransfer() { m_control.Cancel(); }
 
 void CFtpGetDlg::DropOutput() {
   if (m_item) m_item->DeleteNewTempFile();

@@ -42,7 +42,8 @@ class CFtpGetDlg : public CFetchDlg, private IFtpControlEvents {
   void Stop() override;
   // Ends the operation in error: marks the item, drops its file, mails.
   void Fail(const std::string& hint);
-  void DropOutput();
+  void DropOutput() override;
+  void CancelTransfer() override;
   void Finish() override;
 
   CFtpControl m_control;

@@ -54,6 +54,7 @@ void CHttpGetDlg::InitLibrary() {
 }
 
 void CHttpGetDlg::OnCleanup() {
+  EndAtClose();
   m_control.Cancel();
   m_control.GetDoc((std::string("http://") + kCleanupHostPath).c_str(), nullptr, nullptr);
   m_control.Cancel();
@@ -63,6 +64,7 @@ void CHttpGetDlg::OnCleanup() {
 }
 
 void CHttpGetDlg::Operate(CDataItem* item) {
+  EndPrevious();
   auto refuse = [&](const char* hint, const char* status) {
     item->SetRecStatus(6);
     item->SetErrorHint(hint, 1);
@@ -87,11 +89,12 @@ void CHttpGetDlg::Operate(CDataItem* item) {
     return;
   }
   m_link = link;
-  m_item = item;
+  TakeItem(item);
   Accept();
 }
 
 void CHttpGetDlg::GetLink(const char* url, const char* outputFile) {
+  EndPrevious();
   std::string link = url ? url : "";
   if (link.empty()) {
     MailError("Bad or empty link");
@@ -117,18 +120,25 @@ void CHttpGetDlg::GetLink(const char* url, const char* outputFile) {
 
 void CHttpGetDlg::Accept() {
   m_working = 1;
+  m_ownFetch = 0;
   m_failed = 0;
   MailEvent(TEZ_EVENT_START);
   Post(WM_TEZ_OP_SHOW_FIELDS, 0);
-  Post(WM_TEZ_OP_START);
+  PostStart();
 }
 
 LRESULT CHttpGetDlg::OnGetButton(WPARAM, LPARAM) {
+  if (m_working) return 0;  // one fetch at a time
   ExchangeFields(true);
   m_lastProgress = 0;
+  m_item = nullptr;
+  m_replyCode = 0;
+  m_redirect.clear();
+  m_redirects = 0;
   m_working = 1;
+  m_ownFetch = 1;
   m_failed = 0;
-  Post(WM_TEZ_OP_START);
+  PostStart();
   return 0;
 }
 
@@ -194,6 +204,8 @@ void CHttpGetDlg::FailRequest(const std::string& text) {
     Finish();
   }
 }
+
+void CHttpGetDlg::CancelTransfer() { m_control.Cancel(); }
 
 void CHttpGetDlg::DropOutput() {
   if (m_item) m_item->DeleteNewTempFile();
@@ -292,7 +304,7 @@ void CHttpGetDlg::OnProtocolStateChanged(short state) {
     m_redirect.clear();
     ++m_redirects;
     if (!m_outputFile.empty()) DeleteFileA(m_outputFile.c_str());
-    Post(WM_TEZ_OP_START);
+    PostStart();
     return;
   }
   if (m_item) {

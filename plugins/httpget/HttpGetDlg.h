@@ -45,7 +45,8 @@ class CHttpGetDlg : public CFetchDlg, private IHttpControlEvents {
   void CheckReply(const CHttpDocOutput& doc);
   // Ends the operation in error: marks the item, mails the text, cancels.
   void FailRequest(const std::string& text);
-  void DropOutput();
+  void DropOutput() override;
+  void CancelTransfer() override;
   void Finish() override;
 
   CHttpControl m_control;

@@ -104,6 +104,10 @@ void CLogDlg::SendLog() {
 
 LRESULT CLogDlg::OnSendLogMessage(WPARAM, LPARAM) {
   SetStatus("OnSendLogMessage");
+  if (m_sending) {  // one send at a time: this one follows the send in work
+    ++m_waitingSends;
+    return 0;
+  }
   m_sending = 1;
   m_delivered = 0;
   if (GetFileAttributesA(m_document.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -226,6 +230,10 @@ void CLogDlg::FinishSend() {
   m_delivered = 0;
   m_stopped = 0;
   MailEvent(TEZ_EVENT_STOP);
+  if (m_waitingSends > 0) {
+    --m_waitingSends;
+    Post(WM_TEZ_LOG_SEND);
+  }
 }
 
 void CLogDlg::DisarmTimeouts() {

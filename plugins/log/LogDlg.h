@@ -60,6 +60,7 @@ class CLogDlg : public CItemOperatorDlg, private IHttpControlEvents {
   int m_paneToFile = 0;
   int m_timeoutsArmed = 0;
   int m_sending = 0;    // between the START and the STOP mail of a send
+  int m_waitingSends = 0;  // sends asked for during the one in work
   int m_delivered = 0;  // the receiver took the document
   long m_sentBytes = 0;  // how much of the document the send took
 };

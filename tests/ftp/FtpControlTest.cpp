@@ -159,13 +159,25 @@ TEST_F(FtpControl, AProxyLogsInWithTheHostInTheUserName) {
   EXPECT_EQ(bytes, ReadFileText("out.bin"));
 }
 
+// Without an output file a fetch runs and drops what it receives.
+TEST_F(FtpControl, WithoutAnOutputFileTheFileIsFetchedAndDropped) {
+  WriteBytes("whole.bin", FtpFixture(5000));
+  for (const char* out : {static_cast<const char*>(nullptr), ""}) {
+    ev = Events();
+    ASSERT_TRUE(ctl.GetFile(FtpUrlOf("/whole.bin").c_str(), nullptr, out)) << ctl.LastError();
+    ASSERT_TRUE(PumpUntil([&] { return ev.closed > 0; })) << ev.Joined();
+    EXPECT_TRUE(ev.errors.empty()) << ev.lastErrorText;
+    EXPECT_EQ(5000, ev.received);
+    EXPECT_EQ(1, ev.Count("doc 4"));
+  }
+}
+
 TEST_F(FtpControl, AFetchThatCannotStartRaisesNoEvent) {
   WriteBytes("whole.bin", "x");
   for (const char* url : {"http://127.0.0.1/whole.bin", "ftp://127.0.0.1/", ""}) {
     EXPECT_FALSE(Fetch(url)) << url;
     EXPECT_FALSE(ctl.LastError().empty()) << url;
   }
-  EXPECT_FALSE(Fetch(FtpUrlOf("/whole.bin"), ""));
   QueueQuiet();
   EXPECT_TRUE(ev.events.empty()) << ev.Joined();
 

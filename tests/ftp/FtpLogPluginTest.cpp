@@ -113,9 +113,9 @@ class PluginHost : public ::testing::Test {
     DestroyWindow(host);
     QueueQuiet();
   }
-  // A fresh item whose link is given.
-  void MakeItem(CDataItem& item, const std::string& link) {
-    WriteIni("Items.inx", "[1]\r\nlink=" + link + "\r\nrecStatus=0\r\n");
+  // A fresh item whose link is given (more: further keys, one a line).
+  void MakeItem(CDataItem& item, const std::string& link, const std::string& more = "") {
+    WriteIni("Items.inx", "[1]\r\nlink=" + link + "\r\nrecStatus=0\r\n" + more);
     item.Init(1, 1, "News", "Items.inx", "TezParam.inx", "tmp\\", 0, nullptr, nullptr, nullptr,
               "wav", 1, nullptr);
     ASSERT_EQ(1, item.Load());
@@ -273,6 +273,109 @@ TEST_F(FtpGet, AStopAtAnyMomentEndsWithOneStopMail) {
   }
 }
 
+// The lines a status pane takes from the moment it is watched to its end.
+std::vector<std::string> g_paneLines;
+WNDPROC g_paneProc = nullptr;
+
+LRESULT CALLBACK PaneWatch(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == EM_REPLACESEL && lp) g_paneLines.push_back(reinterpret_cast<const char*>(lp));
+  return CallWindowProcA(g_paneProc, pane, msg, wp, lp);
+}
+
+void WatchPane(const char* caption, int id) {
+  g_paneLines.clear();
+  HWND pane = GetDlgItem(OwnDialog(caption), id);
+  ASSERT_TRUE(pane);
+  g_paneProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PaneWatch)));
+}
+
+bool PaneShowed(const std::string& text) {
+  for (const std::string& line : g_paneLines)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// An item taken right after the "Get" button's fetch ended, while that
+// fetch's end still waits, gets its own whole file and its one stop.
+TEST_F(FtpGet, AnItemAfterTheButtonsFetchGetsItsOwnWholeFile) {
+  WriteIni("FtpIndex.inx", "[TezFtpGet.dll]\r\nshowDialog=1\r\n");
+  ASSERT_EQ(1, ftp.init3(host, "\\\\.\\mailslot\\unused", Hook, 0, 0, "FtpIndex.inx"));
+  HWND dialog = OwnDialog("Brindale Ftp Get");
+  ASSERT_TRUE(dialog && IsWindowVisible(dialog));
+  WriteBytes("button.bin", FtpFixture(1000));
+  DeleteFileA("button-out.bin");
+  SetDlgItemTextA(dialog, 1002, FtpUrlOf("/button.bin").c_str());
+  SetDlgItemTextA(dialog, 1005, "button-out.bin");
+  SendDlgItemMessageA(dialog, 1000, BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil([] { return ReadFileText("button-out.bin").size() == 1000; }));
+  QueueQuiet();  // the button's fetch waits for its end
+
+  const std::string bytes = FtpFixture(400000);  // sent in about 4 s
+  WriteBytes("slow-item.bin", bytes);
+  g_mail.clear();
+  CDataItem item;
+  MakeItem(item, FtpUrlOf("/slow-item.bin"));
+  ftp.operate(&item);
+  ASSERT_TRUE(WaitStops(1));
+  // As it stands when its stop comes.
+  EXPECT_EQ("400000", Key("lengthBytes"));
+  EXPECT_EQ("1", Key("numberPlayableTempFiles"));
+  std::string file;
+  ASSERT_EQ(1, item.GetFirstFile(file, 0));
+  EXPECT_EQ(bytes, ReadFileText(file));
+  TimerPeriodPassed(kFetchEndWaitMs);
+  EXPECT_EQ(1, CountEvents(TEZ_EVENT_START));
+  EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
+  EXPECT_TRUE(Errors().empty());
+}
+
+// Closing runs the clean-up's fetch of an address that never resolves;
+// the fetch in work ends with its one stop, its item as it was before the
+// fetch or, when the file was complete, as fetched.
+TEST_F(FtpGet, ClosingRunsTheCleanUpFetchAndLeavesTheItemAsItWasOrAsFetched) {
+  WriteBytes("stall-close.bin", FtpFixture(200000));
+  WriteBytes("item.bin", FtpFixture(1000));
+  const struct {
+    const char* what;
+    const char* file;
+    bool complete;
+  } cases[] = {
+      {"during a stalled transfer", "/stall-close.bin", false},
+      {"while the end waits", "/item.bin", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(1, ftp.init3(host, "\\\\.\\mailslot\\unused", Hook, 0, 0, nullptr));
+    WatchPane("Brindale Ftp Get", 1003);
+    g_mail.clear();
+    ClearTempFolder();
+    CDataItem item;
+    MakeItem(item, FtpUrlOf(c.file), "startDownload=5\r\nfinishDownload=6\r\nlengthBytes=7\r\n");
+    ftp.operate(&item);
+    if (c.complete) {
+      ASSERT_TRUE(PumpUntil([this] { return Key("lengthBytes") == "1000"; }));
+    } else {
+      ASSERT_TRUE(PumpUntil([] {
+        for (const MailMessage& m : g_mail)
+          if (m.message == TEZ_MSG_STATUS) return true;
+        return false;
+      }));
+    }
+    ftp.close();
+    QueueQuiet();
+    EXPECT_TRUE(PaneShowed("Host not found: brindale-cleanup.invalid"));
+    EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ("0", Key("recStatus"));
+    EXPECT_EQ("", Key("errorHint"));
+    EXPECT_EQ(c.complete ? 1 : 0, CountFiles("tmp\\*.tzx"));
+    EXPECT_EQ(c.complete ? "1" : "", Key("numberPlayableTempFiles"));
+    EXPECT_EQ(c.complete ? "1000" : "7", Key("lengthBytes"));
+    item.ClearTempFiles(1);
+  }
+}
+
 TEST_F(LogPlugin, LinesAreSentThenArchivedWithTheirLineEnds) {
   const std::string url = "http://127.0.0.1:" + std::to_string(TestServerPort()) + "/log/200";
   WriteIni("TezParam.inx", "[Recorder]\r\nlogUrl=" + url + "\r\n[DragDrop]\r\ntezID=lis7\r\n");
@@ -366,6 +469,36 @@ TEST_F(LogPlugin, LinesLoggedDuringASendWaitForTheNextOne) {
   EXPECT_EQ(archive.find(first), archive.rfind(first));
   EXPECT_EQ(archive.find(later), archive.rfind(later));
   EXPECT_EQ(archive.size() - next.size(), archive.rfind(next));
+}
+
+// A second send asked for while one is under way follows it: the document
+// goes out and into the archive once, and each send mails its one stop.
+TEST_F(LogPlugin, ASecondSendDuringASendFollowsIt) {
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(TestServerPort()) + "/log/200?ms=1500";
+  WriteIni("TezParam.inx", "[Recorder]\r\nlogUrl=" + url + "\r\n[DragDrop]\r\ntezID=lis7\r\n");
+  DeleteFileA("TezP1.inx");
+  DeleteFileA("TezP2.inx");
+  DeleteFileA("log-received.txt");
+  ASSERT_EQ(1, log.init3(host, nullptr, Hook, 0, 0, nullptr));
+  CDataItem a;
+  MakeItem(a, "ftp://host/a.wav");
+  log.logItem(&a, "FileDisk");
+  ASSERT_TRUE(WaitStops(1));
+  const std::string document = ReadFileText("TezP1.inx");
+  g_mail.clear();
+  log.sendLog();
+  log.sendLog();
+  ASSERT_TRUE(WaitStops(2)) << CountEvents(TEZ_EVENT_STOP) << " stops";
+  QueueQuiet();
+  EXPECT_EQ(2, CountEvents(TEZ_EVENT_START));
+  EXPECT_EQ(2, CountEvents(TEZ_EVENT_STOP));
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+  EXPECT_EQ(document, ReadFileText("log-received.txt"));
+  EXPECT_FALSE(PathExists("TezP1.inx"));
+  const std::string archive = ReadFileText("TezP2.inx");
+  ASSERT_NE(std::string::npos, archive.find(document));
+  EXPECT_EQ(archive.find(document), archive.rfind(document));
 }
 
 TEST_F(LogPlugin, AStopOrAFailureAtAnyMomentEndsTheSendWithOneStopMail) {

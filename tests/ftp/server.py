@@ -15,6 +15,7 @@ so on RETR (SIZE always tells the file's full size):
   reset-       the first half is sent, then the data connection is reset
   stall-       the first half is sent, then the server stays silent
   long-        the file and 1000 bytes more are sent
+  slow-        the file is sent in pieces of 10000 bytes, one each 0.1 s
 The login "spaced" (password "secret") gets its passive replies with a
 blank after each comma: "(127, 0, 0, 1, p1, p2)".
 """
@@ -53,6 +54,17 @@ class HalfProducer:
         return b""
 
 
+class SlowProducer:
+    """A file in pieces of 10000 bytes, one each 0.1 s."""
+
+    def __init__(self, fd):
+        self.file = fd
+
+    def more(self):
+        time.sleep(0.1)
+        return self.file.read(10000)
+
+
 class Handler(FTPHandler):
     banner = "Brindale test FTP server ready."
     use_sendfile = False  # the half producers hand their bytes over themselves
@@ -80,14 +92,15 @@ class Handler(FTPHandler):
                 return None
             self.push_dtp_data(data + b"x" * 1000, isproducer=False, cmd="RETR")
             return file
-        if kind not in ("short", "reset", "stall"):
+        if kind not in ("short", "reset", "stall", "slow"):
             return super().ftp_RETR(file)
         try:
             fd = self.run_as_current_user(self.fs.open, file, "rb")
         except OSError as err:
             self.respond("550 %s." % err.strerror)
             return None
-        self.push_dtp_data(HalfProducer(self, fd, kind), isproducer=True, file=fd, cmd="RETR")
+        producer = SlowProducer(fd) if kind == "slow" else HalfProducer(self, fd, kind)
+        self.push_dtp_data(producer, isproducer=True, file=fd, cmd="RETR")
         return file
 
 

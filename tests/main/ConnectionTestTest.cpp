@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "../http/HttpTestSupport.h"
+#include "ConnectionBindings.h"
 #include "ConnectionTest.h"
 #include "Forms.h"
 #include "SysUtils.h"
@@ -67,6 +68,23 @@ class Connection : public ::testing::Test {
 };
 
 }  // namespace
+
+// The fetch component's Close ends the plug-in (its status dialog) while
+// the library is still loaded, before it is freed.
+TEST(ConnectionBindings, CloseEndsThePlugInBeforeItIsFreed) {
+  HWND host = CreateWindowExA(0, "STATIC", "binding test host", 0, 0, 0, 0, 0, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_TRUE(host);
+  {
+    TBrindaleHttpGetInterface http;
+    ASSERT_TRUE(http.Loaded());
+    ASSERT_TRUE(http.Initialize2(host, "\\\\.\\mailslot\\unused", nullptr, 0, 0));
+    ASSERT_TRUE(OwnDialog("Brindale Http Get"));
+    http.Close();
+    EXPECT_FALSE(OwnDialog("Brindale Http Get"));
+  }
+  DestroyWindow(host);
+}
 
 TEST(ConnectionFile, TestFileCheck) {
   struct Case {
