@@ -96,7 +96,6 @@ void CFtpControl::ReadControl() {
       Fail(FTPCTL_ERR_CONNECTION_LOST, LostText("Connection lost", err));
       return;
     }
-    Touch();
     if (!reader_->Feed(buf, static_cast<size_t>(n))) {
       Fail(FTPCTL_ERR_BAD_REPLY, reader_->Error());
       return;
@@ -106,16 +105,23 @@ void CFtpControl::ReadControl() {
   }
 }
 
+// Only a reply that the fetch takes restarts the idle time-out: a server
+// that keeps sending preliminary replies is as silent as one that sends
+// nothing.
 void CFtpControl::OnReply(const FtpReply& reply) {
   const int kind = reply.code / 100;
   if (kind == 1) {  // preliminary: only the start of the transfer matters
     if (step_ == kRetrieve) {
+      Touch();
       if (announced_ < 0) announced_ = ParseAnnouncedSize(reply.text);
       step_ = kTransfer;
       Begin();
     }
     return;
   }
+  Touch();
+  if (reply.code == 227 && step_ != kPassive)
+    return Fail(FTPCTL_ERR_BAD_REPLY, "Bad reply: 227 outside the passive step");
   unsigned gen = generation_;
   auto loggedIn = [&] {
     SetProtocolState(FTPCTL_PROTOCOL_TRANSACTION);
@@ -155,9 +161,14 @@ void CFtpControl::OnReply(const FtpReply& reply) {
       if (reply.code != 227) return Refused(reply);
       uint16_t port = ParsePassivePort(reply.text);
       if (!port) return Fail(FTPCTL_ERR_BAD_REPLY, "Bad reply: " + reply.text.substr(0, 80));
+      step_ = kDataConnect;
       OpenData(port);
       break;
     }
+    case kDataConnect:  // nothing is asked while the data connection opens
+      if (kind != 2) return Refused(reply);
+      return Fail(FTPCTL_ERR_BAD_REPLY,
+                  "Bad reply: " + std::to_string(reply.code) + " before the retrieval");
     case kRetrieve:
     case kTransfer:
       if (kind != 2) return Refused(reply);

@@ -135,7 +135,8 @@ class CFtpControl : public CSocketControl {
   void SetIdleTimeout(UINT ms) { idleMs_ = ms; }
 
  private:
-  enum Step { kGreeting, kUser, kPass, kType, kSize, kPassive, kRetrieve, kTransfer, kDone };
+  enum Step { kGreeting, kUser, kPass, kType, kSize, kPassive, kDataConnect, kRetrieve,
+              kTransfer, kDone };
 
   void OnSocket(Channel channel, WORD event, WORD error) override;
   void OnTimer(UINT_PTR id) override;

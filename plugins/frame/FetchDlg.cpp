@@ -1,6 +1,8 @@
 #include "FetchDlg.h"
 
 #include "DataItem.h"
+#include "IniManager.h"
+#include "ItemOperatorFrame.h"
 #include "MailMessage.h"
 
 CFetchDlg::CFetchDlg(CItemOperatorFrame& frame, HWND parent, int paneId, int linkId,
@@ -104,6 +106,28 @@ void CFetchDlg::ReportProgress(int32_t received, int32_t total) {
   MailStatus(3, m_progress, "Downloading");
   SetStatus(FormatText("Received %d out of %d bytes.", m_progress[1], m_progress[2]));
   m_lastProgress = now;
+}
+
+void CFetchDlg::ReadLimits() {
+  const int idle = m_frame.IndexInt("idleTimeout");
+  m_idleMs = idle > 0 ? static_cast<UINT>(idle) : kDefaultIdleMs;
+  m_minFreeSpace = 0;
+  if (CIniManager* ini = m_frame.Ini()) {
+    const int mb = ini->GetInt(InCurrentDirectory("TezParam.inx").c_str(), "Notifications",
+                               "minRecSpace");
+    if (mb > 0) m_minFreeSpace = static_cast<uint64_t>(mb) * 1000000u;
+  }
+}
+
+bool CFetchDlg::DiskShort() const {
+  char full[MAX_PATH];
+  char* name = nullptr;
+  DWORD n = GetFullPathNameA(m_outputFile.c_str(), MAX_PATH, full, &name);
+  if (!n || n >= MAX_PATH) return false;
+  if (name) *name = '\0';  // the folder, with its trailing separator
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExA(full, &available, nullptr, nullptr)) return false;
+  return available.QuadPart <= m_minFreeSpace;
 }
 
 bool FileSize32(const std::string& path, int32_t& size) {

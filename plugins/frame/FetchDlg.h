@@ -13,6 +13,11 @@
 constexpr UINT_PTR kEndTimerId = 6171;
 constexpr UINT kEndTimerMs = 3000;
 constexpr clock_t kProgressEvery = 500;
+// How long a server may stay silent during a fetch, unless the library's
+// section of the index file sets idleTimeout (milliseconds).
+constexpr UINT kDefaultIdleMs = 30000;
+// The error hint of a fetch stopped for the free space kept for recording.
+constexpr char kDiskShortHint[] = "Not enough disk space.";
 
 // The entries that every fetch dialog's message map starts with (stopId:
 // its stop button).
@@ -62,6 +67,13 @@ class CFetchDlg : public CItemOperatorDlg {
   void KillEndTimer();
   // Shows and mails the bytes so far, at most once in kProgressEvery.
   void ReportProgress(int32_t received, int32_t total);
+  // Reads the bounds of the next fetch: the idle time-out and the free
+  // space ([Notifications] minRecSpace, millions of bytes) that a fetch
+  // leaves on the disk.
+  void ReadLimits();
+  // True when the output file's disk has no more free space than a fetch
+  // must leave.
+  bool DiskShort() const;
 
   std::string m_link;
   std::string m_outputFile;
@@ -70,6 +82,8 @@ class CFetchDlg : public CItemOperatorDlg {
   clock_t m_lastProgress = 0;
   int m_progress[3] = {1, 0, 0};
   int m_working = 0;  // between the start and the end of an operation
+  UINT m_idleMs = kDefaultIdleMs;
+  uint64_t m_minFreeSpace = 0;
   int m_ownFetch = 0;  // the operation in work is the "get" button's
 
  private:

@@ -62,6 +62,10 @@ int CItemOperatorFrame::Initialize(HWND parent, const char* mailslotName, TezMai
   return 1;
 }
 
+int CItemOperatorFrame::IndexInt(const char* key) const {
+  return m_ini ? m_ini->GetInt(m_indexPath.c_str(), m_libraryFile.c_str(), key) : 0;
+}
+
 int CItemOperatorFrame::Initialize1(HWND parent, const char* mailslotName) {
   return Initialize(parent, mailslotName, nullptr);
 }

@@ -91,8 +91,10 @@ void CFtpGetDlg::Start() {
   if (!m_working) return;  // stopped before the start was delivered
   m_errorSeen = m_stopped = m_errorReported = 0;
   m_transferDone = 0;
-  m_errorText.clear();
+  m_errorHint.clear();
   m_lastProgress = 0;
+  ReadLimits();
+  m_control.SetIdleTimeout(m_idleMs);
   if (!m_control.GetFile(m_link.c_str(), nullptr, m_outputFile.c_str())) {
     SetStatus("Error: " + m_control.LastError());
     Fail(m_control.LastError());
@@ -117,7 +119,7 @@ void CFtpGetDlg::Fail(const std::string& hint) {
   DropOutput();
   if (m_item) {
     m_item->SetRecStatus(6);
-    m_item->SetErrorHint(hint.c_str(), 1);
+    m_item->SetErrorHint(HintText(hint).c_str(), 1);
   }
   MailError(nullptr);
   m_errorReported = 1;
@@ -140,7 +142,13 @@ void CFtpGetDlg::Finish() {
 }
 
 void CFtpGetDlg::OnDocOutput(CFtpDocOutput& doc) {
-  if (doc.Stage() != FTPCTL_DOC_DATA || !m_working) return;
+  if (doc.Stage() != FTPCTL_DOC_DATA || !m_working || m_errorSeen) return;
+  if (DiskShort()) {
+    m_errorSeen = 1;
+    m_errorHint = kDiskShortHint;
+    m_control.Cancel();  // the closed state ends the operation in error
+    return;
+  }
   ReportProgress(doc.BytesTransferred(), doc.BytesTotal());
 }
 
@@ -148,7 +156,7 @@ void CFtpGetDlg::OnError(short number, std::string& description, long, const std
                          const std::string&, long, BOOL*) {
   SetStatus(FormatText("FTP Error #%d - %s", number, description.c_str()));
   m_errorSeen = 1;
-  m_errorText = description;
+  m_errorHint = "FTP error: " + description;
 }
 
 void CFtpGetDlg::OnStateChanged(short state) {
@@ -159,7 +167,7 @@ void CFtpGetDlg::OnStateChanged(short state) {
     if (m_item) m_item->SetRecStatus(1);
     Finish();
   } else if (m_errorSeen && !m_errorReported) {
-    Fail("FTP error: " + m_errorText);
+    Fail(m_errorHint);
   }
 }
 

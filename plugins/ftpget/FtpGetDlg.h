@@ -47,7 +47,7 @@ class CFtpGetDlg : public CFetchDlg, private IFtpControlEvents {
   void Finish() override;
 
   CFtpControl m_control;
-  std::string m_errorText;
+  std::string m_errorHint;  // of the error seen
   std::string m_currentDir;
   int m_transferDone = 0;  // the file is in; the end timer hands it over
 };

@@ -37,6 +37,7 @@ class CHttpGetDlg : public CFetchDlg, private IHttpControlEvents {
   void OnStateChanged(short state) override;
   void OnProtocolStateChanged(short state) override;
   void OnDocOutput(CHttpDocOutput& doc) override;
+  void OnTimeout(short event, BOOL* keepWaiting) override;
 
   void Accept();
   void Refuse(const char* hint, const char* mail, const char* status);

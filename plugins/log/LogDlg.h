@@ -57,6 +57,7 @@ class CLogDlg : public CItemOperatorDlg, private IHttpControlEvents {
   CDataItem* m_logItem = nullptr;
   std::string m_logText;
   UINT_PTR m_sendTimer = 0;
+  uint64_t m_sendMoved = 0;  // the send's bytes moved when its timer was set
   int m_paneToFile = 0;
   int m_timeoutsArmed = 0;
   int m_sending = 0;    // between the START and the STOP mail of a send

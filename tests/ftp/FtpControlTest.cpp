@@ -94,7 +94,7 @@ TEST_F(FtpControl, FetchesAFileWithItsEventsInOrder) {
 TEST_F(FtpControl, EveryRefusalAndBrokenTransferRaisesTheErrorOnce) {
   const std::string bytes = FtpFixture(200000);
   for (const char* name : {"refuse425-a.bin", "refuse426-a.bin", "short-a.bin", "reset-a.bin",
-                           "stall-a.bin", "long-a.bin"})
+                           "stall-a.bin", "long-a.bin", "trickle-a.bin", "plain-a.bin"})
     WriteBytes(name, bytes);
   ctl.SetIdleTimeout(2000);
   const struct {
@@ -115,6 +115,9 @@ TEST_F(FtpControl, EveryRefusalAndBrokenTransferRaisesTheErrorOnce) {
       {"reset mid-file", FtpUrlOf("/reset-a.bin"), FTPCTL_ERR_CONNECTION_LOST, "",
        FTPCTL_ERR_SHORT},
       {"stalled", FtpUrlOf("/stall-a.bin"), FTPCTL_ERR_TIMEOUT, "", 0},
+      {"passive reply repeated", FtpUrlOf("/plain-a.bin", "repeat227:secret"),
+       FTPCTL_ERR_BAD_REPLY, "Bad reply: 227 outside the passive step", 0},
+      {"preliminary replies only", FtpUrlOf("/trickle-a.bin"), FTPCTL_ERR_TIMEOUT, "", 0},
       {"nobody listening", "ftp://127.0.0.1:1/a.bin", FTPCTL_ERR_CONNECT, "", 0},
   };
   for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -273,6 +274,69 @@ TEST_F(FtpGet, AStopAtAnyMomentEndsWithOneStopMail) {
   }
 }
 
+// A server that holds the item with preliminary replies alone ends it in
+// error after the library's idle time-out; a fetch that would leave less
+// free space than is kept for recording ends as an item error too.
+TEST_F(FtpGet, SilenceOrAFullDiskEndsTheItemInErrorWithOneStop) {
+  WriteIni("FtpIndex.inx", "[TezFtpGet.dll]\r\nidleTimeout=1000\r\n");
+  WriteBytes("trickle-item.bin", FtpFixture(1000));
+  WriteBytes("item.bin", FtpFixture(300000));
+  const struct {
+    const char* what;
+    const char* file;
+    const char* param;  // TezParam.inx
+    const char* hint;
+  } cases[] = {
+      {"preliminary replies only", "/trickle-item.bin", "",
+       "FTP error: The server did not answer in time"},
+      {"disk at the kept space", "/item.bin", "[Notifications]\r\nminRecSpace=2000000000\r\n",
+       "Not enough disk space."},
+  };
+  for (const auto& c : cases) {
+    WriteIni("TezParam.inx", c.param);
+    ASSERT_EQ(1, ftp.init3(host, "\\\\.\\mailslot\\unused", Hook, 0, 0, "FtpIndex.inx"));
+    g_mail.clear();
+    ClearTempFolder();
+    CDataItem item;
+    MakeItem(item, FtpUrlOf(c.file));
+    ftp.operate(&item);
+    ASSERT_TRUE(WaitStops(1)) << c.what;
+    TimerPeriodPassed(kFetchEndWaitMs);
+    EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP)) << c.what;
+    ASSERT_EQ(1u, Errors().size()) << c.what;
+    EXPECT_EQ("6", Key("recStatus")) << c.what;
+    EXPECT_EQ(c.hint, Key("errorHint")) << c.what;
+    EXPECT_EQ(0, CountFiles("tmp\\*.tzx")) << c.what;
+    ftp.close();
+  }
+  WriteIni("TezParam.inx", "");
+}
+
+// A server's refusal reaches the item's hint without its control
+// characters and cut short; the item's log line stays one line of fifteen
+// fields.
+TEST_F(FtpGet, ARefusalTextIsMadeFitForTheHintAndTheLogLine) {
+  ASSERT_EQ(1, ftp.init3(host, "\\\\.\\mailslot\\unused", Hook, 0, 0, nullptr));
+  WriteBytes("refusecr-item.bin", "x");
+  CDataItem item;
+  MakeItem(item, FtpUrlOf("/refusecr-item.bin"));
+  ftp.operate(&item);
+  ASSERT_TRUE(WaitStops(1));
+  const std::string hint = Key("errorHint");
+  EXPECT_EQ(0u, hint.find("FTP error: 550 No,such, filezzz")) << hint;
+  EXPECT_EQ(200u, hint.size());
+
+  WriteIni("TezItemOperators.inx", "");
+  DeleteFileA("TezP1.inx");
+  ASSERT_EQ(1, log.init3(host, nullptr, Hook, 0, 0, nullptr));
+  log.logItem(&item, "FileDisk");
+  ASSERT_TRUE(WaitStops(2));
+  const std::string line = ReadFileText("TezP1.inx");
+  EXPECT_EQ(line.size() - 2, line.find("\r\n")) << line;
+  EXPECT_EQ(14, std::count(line.begin(), line.end(), ',')) << line;
+  EXPECT_NE(std::string::npos, line.find(",1,FTP error: 550 No%2Csuch%2C filezzz")) << line;
+}
+
 // The lines a status pane takes from the moment it is watched to its end.
 std::vector<std::string> g_paneLines;
 WNDPROC g_paneProc = nullptr;
@@ -469,6 +533,27 @@ TEST_F(LogPlugin, LinesLoggedDuringASendWaitForTheNextOne) {
   EXPECT_EQ(archive.find(first), archive.rfind(first));
   EXPECT_EQ(archive.find(later), archive.rfind(later));
   EXPECT_EQ(archive.size() - next.size(), archive.rfind(next));
+}
+
+// The time-outs of a send measure the receiver's silence: a receiver that
+// takes a document more slowly than the time-out allows, but takes it all
+// the while, gets it.
+TEST_F(LogPlugin, ASendThatKeepsMovingOutlastsItsTimeOut) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(TestServerPort()) +
+                          "/log/slowread?rate=200000";
+  WriteIni("TezParam.inx", "[Recorder]\r\nlogUrl=" + url + "\r\n[DragDrop]\r\ntimeout=2000\r\n");
+  WriteIni("TezItemOperators.inx", "");
+  std::string document;
+  while (document.size() < 1500000) document += "lis7,0,0,http://host/a.wav,1,2,3\r\n";
+  WriteBytes("TezP1.inx", document);
+  DeleteFileA("TezP2.inx");
+  DeleteFileA("log-received.txt");
+  ASSERT_EQ(1, log.init3(host, nullptr, Hook, 0, 0, nullptr));
+  log.sendLog();
+  ASSERT_TRUE(WaitStops(1));
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+  EXPECT_FALSE(PathExists("TezP1.inx"));
+  EXPECT_TRUE(document == ReadFileText("log-received.txt"));
 }
 
 // A second send asked for while one is under way follows it: the document

@@ -355,6 +355,115 @@ TEST_F(HttpGet, SendsHostAndTheSitesOwnCookiesThroughTheProxy) {
   Ini().ReloadFile(InCurrentDirectory("TezParam.inx").c_str());
 }
 
+// A server that stays silent (from the start, or after part of the body)
+// ends the fetch after the library's idle time-out; one that keeps sending,
+// however slowly, does not.
+TEST_F(HttpGet, SilenceEndsTheFetchAsFailedWithOneStop) {
+  WriteFile("HttpIndex.inx", "[TezHttpGet.dll]\r\nidleTimeout=1000\r\n");
+  Ini().ReloadFile(InCurrentDirectory("HttpIndex.inx").c_str());
+  ASSERT_EQ(1, p.init3(host, "\\\\.\\mailslot\\unused", Hook, 0, 0, "HttpIndex.inx"));
+  struct Case { const char* path; bool fails; } cases[] = {
+      {"/silent", true},
+      {"/slow/100000?ms=60000&k=1000", true},  // 1000 bytes, then silence
+      {"/slow/6000?ms=400&k=1000", false},     // longer than the time-out, never silent
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    g_mail.clear();
+    ClearTempFolder();
+    CDataItem item;
+    MakeItem(item, TestUrl(c.path));
+    p.operate(&item);
+    ASSERT_TRUE(WaitStop());
+    TimerPeriodPassed(kFetchEndWaitMs);
+    EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
+    if (c.fails) {
+      ASSERT_EQ(1u, Errors().size());
+      EXPECT_EQ("Failed to download item.", Errors()[0]);
+      EXPECT_EQ("6", Key("recStatus"));
+      EXPECT_EQ("Failed to download item.", Key("errorHint"));
+      EXPECT_TRUE(TempFiles().empty());
+    } else {
+      EXPECT_TRUE(Errors().empty());
+      EXPECT_EQ("6000", Key("lengthBytes"));
+    }
+  }
+}
+
+// The host that a request connects to is the one its HOST header names and
+// whose cookies it carries: a link (or a redirection) that an item would
+// read as naming another host is refused, and a link without a path still
+// names its host.
+TEST_F(HttpGet, OnlyTheConnectedHostIsNamedAndGetsItsCookies) {
+  ASSERT_TRUE(InternetSetCookieA("http://victim.example/", "v", "1"));
+  Init();
+  const std::string port = std::to_string(TestServerPort());
+  const std::string base = "http://127.0.0.1:" + port;
+  const std::string twoHosts = "Bad URL: the link names two hosts";
+  const std::string notFound = "Http error [404]: Link not found";
+  // request: the request line expected, with host the header that follows.
+  struct Case { std::string link, error, request, host; } cases[] = {
+      {base + "?@victim.example/x", twoHosts, "", ""},
+      {base + "#@victim.example/x", twoHosts, "", ""},
+      {TestUrl("/redirect/302?to=" + base + "?@victim.example/x"), twoHosts, "", ""},
+      {base, notFound, "GET / HTTP/1.0", "127.0.0.1:" + port},
+      {base + "?id=5", notFound, "GET /?id=5 HTTP/1.0", "127.0.0.1:" + port},
+      {TestUrl("/redirect/302?to=http://localhost:" + port), notFound, "GET / HTTP/1.0",
+       "localhost:" + port},
+  };
+  auto seen = [&] {
+    g_mail.clear();
+    p.getLink(TestUrl("/seen").c_str(), "seen.txt");
+    EXPECT_TRUE(PumpUntil([] { return CountEvents(TEZ_EVENT_STOP) > 0; }));
+    g_mail.clear();
+    return ReadFileText("seen.txt");
+  };
+  seen();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    CDataItem item;
+    MakeItem(item, c.link);
+    p.operate(&item);
+    ASSERT_TRUE(WaitStop());
+    EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
+    ASSERT_EQ(1u, Errors().size());
+    EXPECT_EQ(c.error, Errors()[0]);
+    EXPECT_EQ(c.error, Key("errorHint"));
+    const std::string heads = seen();
+    EXPECT_EQ(std::string::npos, heads.find("v=1")) << heads;
+    EXPECT_EQ(std::string::npos, heads.find("victim.example:")) << heads;
+    if (c.request.empty()) continue;
+    // The heads of the requests are parted by empty lines.
+    const size_t at = heads.find(c.request + "\n");
+    ASSERT_NE(std::string::npos, at) << heads;
+    const size_t end = heads.find("\n\n", at);
+    const std::string head = end == std::string::npos ? heads.substr(at)
+                                                      : heads.substr(at, end - at + 1);
+    EXPECT_NE(std::string::npos, head.find("\nHOST: " + c.host + "\n")) << heads;
+  }
+}
+
+// A fetch leaves the free space kept for recording: an endless body stops
+// as an item error instead of filling the disk.
+TEST_F(HttpGet, AFetchStopsAtTheFreeSpaceKeptForRecording) {
+  WriteFile("TezParam.inx", "[Notifications]\r\nminRecSpace=2000000000\r\n");
+  Ini().ReloadFile(InCurrentDirectory("TezParam.inx").c_str());
+  Init();
+  CDataItem item;
+  MakeItem(item, TestUrl("/endless?ms=50&k=65536"));
+  p.operate(&item);
+  EXPECT_TRUE(WaitStop());
+  DeleteFileA("TezParam.inx");
+  Ini().ReloadFile(InCurrentDirectory("TezParam.inx").c_str());
+  TimerPeriodPassed(kFetchEndWaitMs);
+  EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
+  ASSERT_EQ(1u, Errors().size());
+  EXPECT_EQ("Not enough disk space.", Errors()[0]);
+  EXPECT_EQ("6", Key("recStatus"));
+  EXPECT_EQ("Not enough disk space.", Key("errorHint"));
+  EXPECT_TRUE(TempFiles().empty());
+}
+
 TEST_F(HttpGet, GetLinkRefusesBadLinksAndRemovesAFailedFile) {
   Init();
   struct Case { const char* url; const char* error; } cases[] = {
