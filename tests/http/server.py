@@ -431,8 +431,9 @@ UPDATE_ROUTES = {
 
 # --- Routes of the main program's connection test -------------------------
 
-# /testinifile/<variant>: the test file in ini form; "good" passes the
-# check, "upper" names test.INI, "badsum" holds 1, 2 and 4.
+# /testinifile/<variant>[?ms=d]: the test file in ini form (after d
+# milliseconds); "good" passes the check, "upper" names test.INI, "badsum"
+# holds 1, 2 and 4.
 CONNECTION_TEST_FILES = {
     "good": ("test.ini", 1, 2, 3),
     "upper": ("test.INI", 1, 2, 3),
@@ -446,6 +447,8 @@ def connection_test_file(handler, parts):
         handler.reply(404, b"no such test file")
         return
     name, a, b, c = CONNECTION_TEST_FILES[variant]
+    query = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(handler.path).query))
+    time.sleep(int(query.get("ms", "0")) / 1000.0)
     text = "[fileName]\r\nfileName=%s\r\n[parameters]\r\nnum1=%d\r\nnum2=%d\r\nnum3=%d\r\n" % (
         name, a, b, c)
     handler.reply(200, text.encode())
