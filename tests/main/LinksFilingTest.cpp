@@ -348,8 +348,11 @@ TEST_F(LinkFiling, TextsWithLineBreaksAreRefusedAndAFailedSaveIsSaid) {
   EXPECT_TRUE(failures.empty());
   EXPECT_EQ(TIniFile(List("Pending")->FilePath()).ReadString("1", "link", ""), "http://h/ok.mp3");
   EXPECT_EQ(Check().section, "Music");
-  // A list that cannot be written says so; the item stays in memory.
-  CreateDirectoryA((List("News")->FilePath() + ".new").c_str(), nullptr);
+  // A list that cannot be written says so; the item stays in memory. (A
+  // folder stands where the settings store writes the file's new text.)
+  CreateDirectoryA((List("News")->FilePath() + "." + std::to_string(GetCurrentProcessId()) + ".tmp")
+                       .c_str(),
+                   nullptr);
   r.listName = "News";
   r.link = "http://h/page.html";
   ASSERT_TRUE(filer_->AddToList(r));
