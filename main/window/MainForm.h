@@ -254,7 +254,6 @@ class TForm1 : public TForm {
   bool reloadPending = false;           // a channel list reload waits for them
                                         // (items are not written back then)
   int pendingReloadMode = -1;           // ... for a save request of this run mode
-  bool statesResetPending = false;      // a run's end waits for them to mark its items
   // Last-record fields of the progress display.
   int32_t lastCode = 0, lastItem = -1, lastItemStatus = 0;
   std::string lastChannelText, lastItemText, lastItemProgress, lastMediaText,
@@ -300,6 +299,8 @@ class TForm1 : public TForm {
   void DisplayRecorderState();
   void DisplayRecordState();
   void ResetRecStatIcons();
+  // The channels of the last run, from the entry list it was given.
+  std::vector<int> RunChannels() const;
   void EnableRecordControls();
   void EnablePlayControls();
   void EnableEditControls();

@@ -318,10 +318,15 @@ void TForm1::wmSaveChannels(TMessage& msg) {
 }
 
 void TForm1::wmRecorderStateChange(TMessage& msg) {
+  bool wasRunning = RecorderIsRecording();
   TRecorderState state = UnpackRecorderState(static_cast<uint8_t>(msg.WParam & 0xFF));
   recorderKind = state.kind;
   recorderState = state.state;
   if (!ready) return;
+  // The run is over: its channels are read again, in place, before
+  // anything here writes them over what the Recorder wrote.
+  if (wasRunning && !RecorderIsRecording() && channelList)
+    for (int n : RunChannels()) channelList->ReloadContents(n);
   // The start is answered: a report of state 7 means the controller is
   // still starting the Recorder.
   startRequestedAt = recorderState == 7 ? (GetTickCount() | 1) : 0;
@@ -383,13 +388,6 @@ void TForm1::timerRunWatchTimer(TObject*) {
   }
   if (reloadPending && !ChannelListInUse()) {
     DoPendingReload();
-  }
-  if (statesResetPending && !ChannelListInUse()) {
-    // A new run works on the items again: they are not marked.
-    if (RecorderIsRecording())
-      statesResetPending = false;
-    else
-      ResetRecStatIcons();
   }
 }
 
