@@ -15,6 +15,15 @@ const char kRecorderCaption[] = "Recorder";
 
 bool WindowExists(const char* caption) { return FindWindowA(nullptr, caption) != nullptr; }
 
+// A stop of a working run goes to the controller: to the Recorder's run,
+// or, while the controller is still starting the Recorder (state 7), to
+// its start under way.
+bool StopReachesRun(int state) {
+  bool working = state == 1 || state == 2 || state == 3 || state == 7;
+  return working &&
+         (WindowExists(kRecorderCaption) || (state == 7 && WindowExists(kControlCaption)));
+}
+
 // A run button held down by its run: a click on it does nothing. A click
 // on a released button puts it down before its OnClick, with all-up still
 // allowed, so that alone does not count.
@@ -227,14 +236,14 @@ struct StopMode {
 void TForm1::speedRecordStopClick(TObject* sender) {
   if (sender == speedRecordStop || sender == mnuRecordStop) {
     if (HeldDown(speedRecordStop)) {
-      if (WindowExists(kRecorderCaption)) return;
+      if (StopReachesRun(recorderState)) return;
       lblItemStatus->SetCaption("Recording Cancelled");
       PostMessageA(Handle(), WM_TEZ_RECORDER_STATE, PackRecorderState({0, 0}), 0);
       return;
     }
   }
   msgsendRecorder->WindowCaption = kRecorderCaption;
-  if (RecorderIsRecording() && WindowExists(kRecorderCaption)) {
+  if (StopReachesRun(recorderState)) {
     stopRequested = 1;
     AnimateGifs(false);
     speedRecordStop->SetAllowAllUp(false);
@@ -254,7 +263,7 @@ void TForm1::speedPlayStopClick(TObject* sender) {
   bool own = sender == speedPlayStop || sender == mnuPlayStop;
   if (own && HeldDown(speedPlayStop)) return;
   msgsendRecorder->WindowCaption = kRecorderCaption;
-  if (RecorderIsRecording() && WindowExists(kRecorderCaption)) {
+  if (StopReachesRun(recorderState)) {
     stopRequested = 1;
     AnimateGifs(false);
     speedPlayStop->SetAllowAllUp(false);
@@ -272,7 +281,7 @@ void TForm1::speedItemPlayStopClick(TObject* sender) {
   bool own = sender == btnStopPlay;
   if (own && HeldDown(btnStopPlay)) return;
   msgsendRecorder->WindowCaption = kRecorderCaption;
-  if (RecorderIsRecording() && WindowExists(kRecorderCaption)) {
+  if (StopReachesRun(recorderState)) {
     stopRequested = 1;
     AnimateGifs(false);
     if (btnStopPlay) {
@@ -315,6 +324,9 @@ void TForm1::wmSaveChannels(TMessage& msg) {
   msgsendControl->MsgWParam = static_cast<int32_t>(mode);
   msgsendControl->msgLParam = 0;
   msgsendControl->PostMsg();
+  // A stop given before the controller began to start the Recorder found
+  // nothing to stop there: it follows the answer, to the start under way.
+  if (stopRequested && recorderState == 7) SendMsgToControl(WM_TEZ_STOP_SESSION, 0, false);
 }
 
 void TForm1::wmRecorderStateChange(TMessage& msg) {
