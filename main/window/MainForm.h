@@ -381,7 +381,9 @@ class TForm1 : public TForm {
   void timerStatusLabelTimer(TObject* sender);
   void timerRunWatchTimer(TObject* sender);
   void DoPendingReload();
-  void OpenRunMail(bool open);
+  // Opens the run's mail inputs or closes them a little later; a new run
+  // takes nothing queued for an earlier one.
+  void OpenRunMail(bool open, bool newRun = false);
   void DrawItemCell(int col, int row, const RECT& rect);
   void ClearItemSelection();
   std::vector<int> SelectedRows() const;

@@ -162,7 +162,7 @@ void TForm1::speedRecordNowClick(TObject* sender) {
     recorderState = state.state;
     stopRequested = 0;
     startRequestedAt = GetTickCount() | 1;
-    OpenRunMail(true);
+    OpenRunMail(true, true);
     DisplayRecorderState();
   } else {
     speedRecordNow->SetAllowAllUp(true);
@@ -191,7 +191,7 @@ void TForm1::speedPlayNowClick(TObject* sender) {
     recorderState = 7;
     stopRequested = 0;
     startRequestedAt = GetTickCount() | 1;
-    OpenRunMail(true);
+    OpenRunMail(true, true);
     DisplayRecorderState();
   } else if (button) {
     button->SetAllowAllUp(true);
@@ -218,7 +218,7 @@ void TForm1::speedItemPlayNowClick(TObject* sender) {
     recorderState = 7;
     stopRequested = 0;
     startRequestedAt = GetTickCount() | 1;
-    OpenRunMail(true);
+    OpenRunMail(true, true);
     DisplayRecorderState();
   } else {
     btnPlayItem->SetAllowAllUp(true);
@@ -346,9 +346,17 @@ void TForm1::wmRecorderStateChange(TMessage& msg) {
   DisplayRecorderState();
 }
 
-void TForm1::OpenRunMail(bool open) {
+void TForm1::OpenRunMail(bool open, bool newRun) {
   if (open) {
     mailCloseAt = 0;
+    if (newRun) {
+      // Asked for here, the run has not begun: what waits in the queue was
+      // queued for an earlier run while this program was closed.
+      MailMessage stale;
+      int32_t len = 0;
+      for (int waiting = mainMailQueue->GetMailCount(); waiting > 0; --waiting)
+        if (!mainMailQueue->GetMail(&stale, len)) break;
+    }
     mainMailQueue->CreateNewMail(Handle(), WM_TEZ_MAIN_MAIL);
     try {
       if (!mailslotHalvorn->Active()) mailslotHalvorn->SetActive(true);

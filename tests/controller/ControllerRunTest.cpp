@@ -97,6 +97,28 @@ std::string Param(const ControllerFolder& f, const char* section, const char* ke
   return f.Key("TezParam.inx", section, key);
 }
 
+// The records each mail queue file of the folder still holds, by file.
+std::vector<std::pair<std::string, uint32_t>> QueuedRecords(const ControllerFolder& f) {
+  std::vector<std::pair<std::string, uint32_t>> held;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA(f.File("*.mbx").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return held;
+  do {
+    HANDLE file = CreateFileA(f.File(found.cFileName).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    uint32_t header[4] = {0, 0, 0, 0};  // magic, capacity, head, count
+    DWORD got = 0;
+    if (file != INVALID_HANDLE_VALUE) {
+      ReadFile(file, header, sizeof header, &got, nullptr);
+      CloseHandle(file);
+    }
+    held.emplace_back(found.cFileName, header[3]);
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  return held;
+}
+
 TEST(ControllerRun, RecordCommandMakesTheRecordingAndTellsTheMainProgram) {
   ControllerFolder f("full");
   f.SetParam("Recorder", "optionPlayOpening", "0");
@@ -106,8 +128,9 @@ TEST(ControllerRun, RecordCommandMakesTheRecordingAndTellsTheMainProgram) {
   ASSERT_TRUE(f.WaitForLine("Caddrel.log", "COMMAND 10 1", 30000));
   EXPECT_GE(f.FindLine("Caddrel.log", "REGISTER"), 0);
 
-  // Mail from before the main program opened its mailslot waits for it;
-  // blocks shorter than a record are dropped.
+  // Mail relayed before the run, while the main program has no mailslot
+  // open, waits in its queue; the run does not hand it on as its own.
+  // Blocks shorter than a record are dropped.
   MailMessage early = {};
   early.id = 0x5151;
   early.category = TEZ_MAIL_TO_CONTROLLER;
@@ -117,6 +140,14 @@ TEST(ControllerRun, RecordCommandMakesTheRecordingAndTellsTheMainProgram) {
   MailMessage shortBlock = early;
   shortBlock.id = 0x4242;
   ASSERT_TRUE(SendToController(&shortBlock, 100));
+  const DWORD queuedAt = GetTickCount();
+  auto queued = [&f] {
+    for (const auto& q : QueuedRecords(f))
+      if (q.second) return true;
+    return false;
+  };
+  while (!queued() && GetTickCount() - queuedAt < 30000) Sleep(50);
+  ASSERT_TRUE(queued()) << "the early record was not queued within 30 s";
 
   f.Post(kStartSession, 0);  // as "&Record Now" does
   ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1247 10", 120000));
@@ -130,7 +161,7 @@ TEST(ControllerRun, RecordCommandMakesTheRecordingAndTellsTheMainProgram) {
     if (next >= 0) at = next;
   }
   EXPECT_LT(f.FindLine(kPeer, "MSG 1226"), 0);
-  EXPECT_TRUE(PeerGotMail(f, TEZ_MAIL_TO_CONTROLLER, 77, 5));
+  EXPECT_FALSE(PeerGotMail(f, TEZ_MAIL_TO_CONTROLLER, 77, 5));
   EXPECT_TRUE(PeerGotMail(f, TEZ_MAIL_TO_CONTROLLER, 1, 2));  // run started
   EXPECT_TRUE(PeerGotMail(f, TEZ_MAIL_TO_CONTROLLER, 1, 3));  // recording
   for (const std::string& line : f.Lines(kPeer)) EXPECT_EQ(line.find(" 16962 "), std::string::npos);
@@ -159,28 +190,6 @@ bool StartWithOneItem(ControllerFolder& f, double seconds) {
   f.WriteItems({f.HttpItem("first.wav", 1000, seconds)});
   return f.StartPeer() && f.StartController() &&
          f.WaitForLine("Caddrel.log", "COMMAND 10 1", 30000);
-}
-
-// The records each mail queue file of the folder still holds, by file.
-std::vector<std::pair<std::string, uint32_t>> QueuedRecords(const ControllerFolder& f) {
-  std::vector<std::pair<std::string, uint32_t>> held;
-  WIN32_FIND_DATAA found;
-  HANDLE h = FindFirstFileA(f.File("*.mbx").c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return held;
-  do {
-    HANDLE file = CreateFileA(f.File(found.cFileName).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    uint32_t header[4] = {0, 0, 0, 0};  // magic, capacity, head, count
-    DWORD got = 0;
-    if (file != INVALID_HANDLE_VALUE) {
-      ReadFile(file, header, sizeof header, &got, nullptr);
-      CloseHandle(file);
-    }
-    held.emplace_back(found.cFileName, header[3]);
-  } while (FindNextFileA(h, &found));
-  FindClose(h);
-  return held;
 }
 
 TEST(ControllerRun, ReportsOfARunStayWithThatRun) {
