@@ -68,10 +68,12 @@ struct ReportWindow {
   HWND window;
 };
 
-// Writes a block to the controller's mailslot as the Recorder does.
+// Writes a block to the controller's mailslot as the Recorder does (and
+// beside a Recorder, which holds the slot open for writing).
 bool SendToController(const void* data, DWORD size) {
-  HANDLE slot = CreateFileA("\\\\.\\mailslot\\pellomar", GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE slot = CreateFileA("\\\\.\\mailslot\\pellomar", GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (slot == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   bool ok = WriteFile(slot, data, size, &written, nullptr) && written == size;
@@ -218,7 +220,10 @@ TEST(ControllerRun, BurstOfMalformedMailLeavesTheMailAndTheRunsWorking) {
   ASSERT_TRUE(StartWithOneItem(f, 3.0));
   // A few thousand malformed blocks are taken as fast as they come.
   ASSERT_TRUE(SendMalformedBurst("\\\\.\\mailslot\\pellomar", 3000, 29, 240000));
-  // The mail goes on: a sound record after the burst reaches the main program.
+  f.Post(kStartSession, 0);
+  ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1238 3 0", 60000));
+  // The mail goes on: a sound record after the burst reaches the main
+  // program during the run.
   MailMessage after = {};
   after.id = 0x2929;
   after.category = TEZ_MAIL_TO_CONTROLLER;
@@ -228,10 +233,8 @@ TEST(ControllerRun, BurstOfMalformedMailLeavesTheMailAndTheRunsWorking) {
     after.id = 0x2929 + i;
     ASSERT_TRUE(SendToController(&after, sizeof after));
   }
-  f.Post(kStartSession, 0);
   // The Recorder's own slot takes a burst in the middle of its run, and
   // the run still hears its operators and player to the end.
-  ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1238 3 0", 60000));
   ASSERT_TRUE(SendMalformedBurst("\\\\.\\mailslot\\Brindale_Recorder_Mailslot", 3000, 31,
                                  240000));
   ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1247 10", 120000));
