@@ -198,39 +198,47 @@ TEST(MainChannelViews, ARepeatedEndOfRunStateKeepsTheMovesMadeSince) {
   EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "description"), "First");
 }
 
-TEST(MainChannelViews, AFileDroppedAfterARunOnTheOptionsPageKeepsWhatTheRecorderWrote) {
-  Peer peer;
-  Halvorn h(kItems, "[Extensions]\r\nhtml=1\r\n");
-  ASSERT_TRUE(h.Ready());
-  const std::string page = h.in.Path("dropped.html");
-  WriteText(page, "<html></html>");
-  ASSERT_TRUE(Click("speedOptions"));
-  ASSERT_TRUE(WaitUntil([] { return Shown("pnlOptionsChannels"); }, 30000));
-  // A scheduled run while the options stay shown: the Recorder records
-  // News's second item, the run ends and the controller asks for a reload.
-  HWND main = MainWindow();
-  PostMessageA(main, kSaveChannels, kChannelsSaved, 0);
-  ASSERT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0); }, 30000));
-  DWORD_PTR result = 0;
-  ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x02, 0, SMTO_NORMAL, 10000, &result));
-  const std::string news = h.in.Path("data\\news\\news.inx");
-  WritePrivateProfileStringA("2", "recStatus", "4", news.c_str());
-  WritePrivateProfileStringA("2", "localFileName", "second.wav", news.c_str());
-  ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x04, 0, SMTO_NORMAL, 10000, &result));
-  ASSERT_TRUE(SendMessageTimeoutA(main, 0x4DF, 10, 0, SMTO_NORMAL, 10000, &result));
-  ASSERT_TRUE(Shown("pnlOptionsChannels"));
-  // A page dropped onto the window goes into News.
-  TestDataObject files;
-  files.Add(CF_HDROP, DropFilesBlock({page}, true));
-  RECT r = WindowRect(main);
-  EXPECT_EQ(DragTo(&files, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}),
-            static_cast<DWORD>(DROPEFFECT_COPY));
-  ASSERT_TRUE(
-      WaitUntil([&] { return h.Key("data\\news\\news.inx", "Entry List", "numberEntries") == "4"; },
-                30000));
-  EXPECT_EQ(h.Key("data\\news\\news.inx", "4", "localFileName"), page);
-  EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "recStatus"), "4");
-  EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "localFileName"), "second.wav");
+TEST(MainChannelViews, AFileDroppedOnTheOptionsPageKeepsWhatTheChannelFileGotMeanwhile) {
+  // News's second item is written by another program while the options
+  // stay shown: by the Recorder in a scheduled run (whose end the
+  // controller reports), or before the controller asks for a reload.
+  for (bool run : {true, false}) {
+    SCOPED_TRACE(run ? "a run" : "a reload asked for");
+    Peer peer;
+    Halvorn h(kItems, "[Extensions]\r\nhtml=1\r\n");
+    ASSERT_TRUE(h.Ready());
+    const std::string page = h.in.Path("dropped.html");
+    WriteText(page, "<html></html>");
+    ASSERT_TRUE(Click("speedOptions"));
+    ASSERT_TRUE(WaitUntil([] { return Shown("pnlOptionsChannels"); }, 30000));
+    HWND main = MainWindow();
+    DWORD_PTR result = 0;
+    if (run) {
+      PostMessageA(main, kSaveChannels, kChannelsSaved, 0);
+      ASSERT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0); }, 30000));
+      ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x02, 0, SMTO_NORMAL, 10000, &result));
+    }
+    const std::string news = h.in.Path("data\\news\\news.inx");
+    WritePrivateProfileStringA("2", "recStatus", "4", news.c_str());
+    WritePrivateProfileStringA("2", "localFileName", "second.wav", news.c_str());
+    if (run) {
+      ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x04, 0, SMTO_NORMAL, 10000, &result));
+    }
+    ASSERT_TRUE(SendMessageTimeoutA(main, 0x4DF, run ? 10 : 0, 0, SMTO_NORMAL, 10000, &result));
+    ASSERT_TRUE(Shown("pnlOptionsChannels"));
+    // A page dropped onto the window goes into News.
+    TestDataObject files;
+    files.Add(CF_HDROP, DropFilesBlock({page}, true));
+    RECT r = WindowRect(main);
+    EXPECT_EQ(DragTo(&files, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}),
+              static_cast<DWORD>(DROPEFFECT_COPY));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return h.Key("data\\news\\news.inx", "Entry List", "numberEntries") == "4"; },
+        30000));
+    EXPECT_EQ(h.Key("data\\news\\news.inx", "4", "localFileName"), page);
+    EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "recStatus"), "4");
+    EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "localFileName"), "second.wav");
+  }
 }
 
 TEST(MainChannelViews, ARunEndingWhileTheOptionsShowMarksItsItemsAtOnce) {

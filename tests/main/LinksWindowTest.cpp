@@ -211,6 +211,39 @@ TEST_F(LinksWindow, UnclearTypeIsAskedOnTheScreen) {
   EXPECT_EQ(WaitForSingleObject(process_, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
+TEST_F(LinksWindow, ARunBegunWhileTheTypeIsAskedLeavesTheLinkPendingTillAfterIt) {
+  WriteText(in_.Path("Ostrevar.inx"),
+            "[Mode]\r\nextension=mmm\r\nextensionForChannel=none\r\n");
+  TestDataObject stream = LinkData("http://127.0.0.1/f/stream");
+  DropOnBasket(stream);
+  auto answer = [this] {
+    HWND dialog = nullptr;
+    if (!PumpUntil([&] {
+          return (dialog = FindWindowA("TfrmAskFileType", nullptr)) && IsWindowVisible(dialog);
+        }, 30000))
+      return false;
+    SendMessageA(FindControlByName(dialog, "chkTypeMusic"), BM_CLICK, 0, 0);
+    SendMessageA(FindControlByName(dialog, "btnOk"), BM_CLICK, 0, 0);
+    return true;
+  };
+  // The controller starts a run while the question is shown (sent: handled
+  // in the dialog's loop).
+  ASSERT_TRUE(PumpUntil([] { return FindWindowA("TfrmAskFileType", nullptr) != nullptr; }, 30000));
+  DWORD_PTR result = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4D6, 0x02, 0, SMTO_NORMAL, 10000, &result));
+  ASSERT_TRUE(answer());
+  ASSERT_TRUE(PumpUntil([&] { return GetPropA(main_, "OleDropTargetInterface") != nullptr; }));
+  ASSERT_TRUE(ThreadCaughtUp(main_));
+  EXPECT_EQ(Count("Music"), 0);
+  EXPECT_EQ(Count("Pending"), 1);
+  // After the run the link is checked again, and filed.
+  ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4D6, 0x04, 0, SMTO_NORMAL, 10000, &result));
+  ASSERT_TRUE(answer());
+  ASSERT_TRUE(WaitCount("Music", 1));
+  EXPECT_EQ(Item("Music", 1, "extension"), "mmm");
+  EXPECT_TRUE(WaitCount("Pending", 0));
+}
+
 TEST_F(LinksWindow, DroppedFilesAndShortcutsAndPastedLinks) {
   // A file goes straight into its channel; one of no channel's type is not taken.
   std::string page = in_.Path("dropped page.html");
