@@ -2,11 +2,35 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "IniManager.h"
 #include "TextReport.h"
+
+namespace {
+
+// A text field of the item log line: control characters (a line end among
+// them) dropped, the separators (the comma, and those of the extra values
+// given in also) escaped as "%XX".
+std::string LogField(const std::string& text, const char* also = "") {
+  std::string out;
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) continue;
+    if (c == ',' || strchr(also, c)) {
+      char escaped[4];
+      snprintf(escaped, sizeof escaped, "%%%02X", u);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 CDataItem::CDataItem()
     : m_reportWindow(nullptr),
@@ -322,16 +346,20 @@ void CDataItem::WriteLog(FILE* file, const char* firstText, const char* secondTe
   std::string values;
   m_values.Walk([&values](const std::string& name, const std::string& value) {
     if (!values.empty()) values += "#";
-    values += name + "?" + value;
+    values += LogField(name, "#?") + "?" + LogField(value, "#?");
     return false;
   });
+  const std::string first = LogField(firstText ? firstText : "");
+  const std::string link = LogField(m_link);
+  const std::string localFile = LogField(m_localFileName);
+  const std::string second = LogField(secondText ? secondText : "");
+  const std::string hint = LogField(m_errorHint);
   const char* format = "%s,%d,%d,%s,%d,%d,%d,%s,%d,%d,%d,%s,%d,%s,%s\r\n";
   auto print = [&](char* out, size_t size) {
-    return snprintf(out, size, format, firstText ? firstText : "", m_requestId, m_creationTime,
-                    m_link.c_str(), m_startDownload, m_finishDownload, m_lengthBytes,
-                    m_localFileName.c_str(), m_startPlay, m_finishPlay, m_lengthSeconds,
-                    secondText ? secondText : "", m_errorHint.empty() ? 0 : 1,
-                    m_errorHint.c_str(), values.c_str());
+    return snprintf(out, size, format, first.c_str(), m_requestId, m_creationTime, link.c_str(),
+                    m_startDownload, m_finishDownload, m_lengthBytes, localFile.c_str(),
+                    m_startPlay, m_finishPlay, m_lengthSeconds, second.c_str(),
+                    m_errorHint.empty() ? 0 : 1, hint.c_str(), values.c_str());
   };
   int length = print(nullptr, 0);
   if (length < 0) return;

@@ -45,6 +45,17 @@ bool ListHoldsNoCase(const CStringList* list, const std::string& text) {
   return false;
 }
 
+std::string HintText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) continue;
+    if (out.size() == kMaxHintLength) break;
+    out += c;
+  }
+  return out;
+}
+
 void AppendLineF(const char* path, const char* format, ...) {
   FILE* f = fopen(path, "a");
   if (!f) return;

@@ -91,8 +91,13 @@ TBrindaleHttpGetInterface::~TBrindaleHttpGetInterface() {
 
 void TBrindaleHttpGetInterface::Close() {
   try {
-    // No library of the system exports it: the call is skipped then.
-    if (auto f = Entry<TOperatorCall>(module_, "TezHttpGetInterface_Close")) f();
+    // No library of the system exports it: the plug-in's own Close ends it
+    // then, so that its status dialog and that dialog's key hook are gone
+    // before its code is freed.
+    if (auto f = Entry<TOperatorCall>(module_, "TezHttpGetInterface_Close"))
+      f();
+    else if (auto close = Entry<TOperatorCall>(module_, "TezItemOperator_Close"))
+      close();
   } catch (...) {
   }
 }

@@ -14,7 +14,7 @@ bool PasswordStorable(const std::string& pwd) {
   return true;
 }
 
-const char* const TConnectionTest::QueueName = "halvorn";
+const char* const TConnectionTest::QueueName = "halvdial";
 
 TConnectionTest::TConnectionTest(HWND window, std::string paramFile)
     : paramFile_(std::move(paramFile)), window_(window) {
@@ -216,6 +216,12 @@ void TConnectionTest::mailslotDialerBinMessageAvail(const char* data, int len) {
 }
 
 void TConnectionTest::MailArrived(const MailMessage& mail) {
+  // The time-out runs from the last record: a slow dial or download that
+  // keeps reporting goes on.
+  if (running_) {
+    timeout_.SetEnabled(false);
+    timeout_.SetEnabled(true);
+  }
   if (mail.category == TEZ_MAIL_ITEM_OPERATOR)
     ParseHttpMsg(mail);
   else
@@ -288,8 +294,8 @@ void TConnectionTest::ParseRasMsg(const MailMessage& mail) {
                             : text + " (" + IntToStr(mail.lParam[1]) + ")");
       break;
     case TEZ_MSG_ERROR:
-      DialPanel(true);
-      End("Test failed (Dialer could not connect)", "Test failed (Dialer could not connect)");
+      // The status keeps the dialer's reason ("Error <text>").
+      End(TestStatusText(mail), "Test failed (Dialer could not connect)");
       break;
     default:
       break;

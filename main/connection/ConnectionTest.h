@@ -1,8 +1,8 @@
 // The connection test of the options: dials when the connection needs it,
 // fetches a small test file through the HTTP fetch plug-in, checks it,
-// hangs up and reports. Both libraries report by mail to the queue
-// "halvorn", which notifies the main window; the window hands the mail and
-// the file check to the test.
+// hangs up and reports. Both libraries report by mail to the test's own
+// queue "halvdial" (a run has the queue "halvorn"), which notifies the main
+// window; the window hands the mail and the file check to the test.
 #pragma once
 
 #include <windows.h>
@@ -68,7 +68,7 @@ class TConnectionTest {
   // the dial-up panel's state, message boxes, and the end of a test.
   std::function<void(const std::string&)> OnStatus, OnCaption, OnMessage, OnFinished;
   std::function<void(bool)> OnDialPanel;
-  // A test that gets no answer ends after this long.
+  // A test that gets no record for this long ends.
   DWORD timeoutMs = 60000;
   const std::string& TestFile() const { return testFile_; }
   // The mail queue the libraries report to.

@@ -120,8 +120,14 @@ void THalvornOptions::SerializeOptionsParameters(bool save) {
     }
   } else {
     mediaTypes.clear();
-    for (int i = 1; i <= mediaCount; ++i)
-      mediaTypes.push_back(param.ReadString("MediaTypes", Format("recor%3.3d", i), ""));
+    // Names run from recor001 to recor999; the list ends at the first one
+    // missing, whatever the count claims.
+    const std::string missing = "\x01";
+    for (int32_t i = 1; i <= mediaCount && i <= 999; ++i) {
+      std::string name = param.ReadString("MediaTypes", Format("recor%3.3d", i), missing);
+      if (name == missing) break;
+      mediaTypes.push_back(name);
+    }
     selectedMediaType = param.ReadString("MediaTypes", "selectedMediaType", "Virtual");
     if (selectedMediaType.empty()) selectedMediaType = "Virtual";
     mediaUsingComPort = param.ReadInteger(selectedMediaType, "mediaUsingComPort", 0);
@@ -147,11 +153,12 @@ void THalvornOptions::SerializeOptionsParameters(bool save) {
       if (storable) param.WriteString("Dialer", "pwd", ScramblePassword(pwd));
     }
     param.WriteInteger("Update", "autoUpdateActive", autoUpdateActive);
-    param.WriteInteger("Proxies", "useProxy", useProxy ? 1 : 0);
-    param.WriteString("Proxies", "httpHost", useProxy ? httpHost : "");
-    param.WriteString("Proxies", "httpPort", useProxy ? httpPort : "80");
-    param.WriteString("Proxies", "ftpHost", useProxy ? ftpHost : "");
-    param.WriteString("Proxies", "ftpPort", useProxy ? ftpPort : "21");
+    TProxyKeys proxy = SavedProxy();
+    param.WriteInteger("Proxies", "useProxy", proxy.use ? 1 : 0);
+    param.WriteString("Proxies", "httpHost", proxy.httpHost);
+    param.WriteString("Proxies", "httpPort", proxy.httpPort);
+    param.WriteString("Proxies", "ftpHost", proxy.ftpHost);
+    param.WriteString("Proxies", "ftpPort", proxy.ftpPort);
     param.WriteString("Recorder", "masterVolume", VolumeText());
     param.WriteString("Recorder", "wavOutVolume", VolumeText());
   } else {
@@ -229,6 +236,18 @@ void THalvornOptions::SerializeOptionsParameters(bool save) {
     else
       SetAutoStart(startWithWinCmd, false);
   }
+}
+
+THalvornOptions::TProxyKeys THalvornOptions::SavedProxy() const {
+  TProxyKeys keys;
+  keys.use = useProxy && useDialer != 1 && useDialer != 2 && useDialer != 3;
+  if (keys.use) {
+    keys.httpHost = httpHost;
+    keys.httpPort = httpPort;
+    keys.ftpHost = ftpHost;
+    keys.ftpPort = ftpPort;
+  }
+  return keys;
 }
 
 std::string THalvornOptions::VolumeText() const {

@@ -23,6 +23,13 @@ class THalvornOptions {
     return autoRecMin / 15 + autoRecHour * 4 + (autoRecAmPm == 1 ? 48 : 0);
   }
   bool Loaded() const { return loaded_; }
+  // The proxy keys as a save writes them: the hosts and ports only while
+  // a proxy is used, and a proxy only with a direct connection.
+  struct TProxyKeys {
+    bool use = false;
+    std::string httpHost, httpPort = "80", ftpHost, ftpPort = "21";
+  };
+  TProxyKeys SavedProxy() const;
 
   // The data folder as a full path with its final "\".
   std::string DataFolderPath() const;

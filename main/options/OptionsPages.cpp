@@ -61,8 +61,13 @@ TOptionsPages::TOptionsPages(TForm1& form) : f_(form) {
   Build();
   f_.speedOptions->OnClick = [this](TObject*) { speedOptionsClick(); };
   f_.speedPlayer->OnClick = [this](TObject*) { speedPlayerClick(); };
-  f_.SetMessageMethod(kSettingsChanged,
-                      [this](TMessage&) { f_.options.SerializeOptionsParameters(false); });
+  f_.SetMessageMethod(kSettingsChanged, [this](TMessage&) { LoadOptions(); });
+}
+
+void TOptionsPages::LoadOptions() {
+  f_.options.SerializeOptionsParameters(false);
+  // Hidden pages are shown afresh when the options are entered.
+  if (f_.ViewOptions->Visible()) LoadControls();
 }
 
 void TOptionsPages::ClosePlayerPage() {
@@ -78,7 +83,7 @@ void TOptionsPages::speedPlayerClick() {
     std::string settings = GetCurrentDir() + "\\TezParam.inx";
     const std::string& section = f_.options.selectedMediaType;
     std::string library = TIniFile(settings).ReadString(section, "playerDll", "");
-    media_->BindMediaConfigDll2(library, settings, section, f_.pnlViewPlayer->Handle());
+    media_->BindMediaConfigDll2(library, settings, section, f_.pnlPlayerContainer->Handle());
   }
   if (!media_->PlayerBound() || f_.ViewPlayer->Visible()) return;
   int shown = f_.FindChanNum(f_.currentChannelName);
@@ -163,7 +168,11 @@ void TOptionsPages::BuildRecording(TWinControl* p) {
   btnCheckForUpdate = Put<TButton>(&f_, p, "btnCheckForUpdate", 8, 100, 150, 24,
                                    "Check for update now");
   chkAutoRecord->OnClick = [this](TObject*) {
+    if (!loading_) f_.options.autoRecActive = chkAutoRecord->Checked() ? 1 : 0;
     cmbFullTime->SetEnabled(chkAutoRecord->Checked());
+  };
+  chkAutoUpdate->OnClick = [this](TObject*) {
+    if (!loading_) f_.options.autoUpdateActive = chkAutoUpdate->Checked() ? 1 : 0;
   };
   cmbFullTime->OnClick = [this](TObject*) {
     if (!loading_) TakeFullTime();
@@ -196,16 +205,27 @@ void TOptionsPages::BuildMedia(TWinControl* p) {
   ListMediaTypes->OnChange = [this](TObject*) {
     int i = ListMediaTypes->ItemIndex();
     if (loading_ || i < 0) return;
-    ShowMediaType(i);
-    f_.options.selectedMediaType = ListMediaTypes->Items()->Strings(i);
+    TMediaTypeView view = ShowMediaType(i);
+    THalvornOptions& o = f_.options;
+    o.selectedMediaType = ListMediaTypes->Items()->Strings(i);
+    o.mediaLengthText = view.lengthText;
+    if (view.comPortVisible) o.mediaComPort = view.comPort;
+  };
+  cmbMediaLength->OnChange = [this](TObject*) {
+    if (!loading_) f_.options.mediaLengthText = cmbMediaLength->Caption();
+  };
+  cmbComPort->OnChange = [this](TObject*) {
+    if (!loading_ && cmbComPort->ItemIndex() >= 0) f_.options.mediaComPort = cmbComPort->ItemIndex();
   };
 }
 
-void TOptionsPages::ShowMediaType(int index) {
+TMediaTypeView TOptionsPages::ShowMediaType(int index) {
   if (!f_.dllManager) f_.dllManager = std::make_unique<TTezDllManager>();
   if (!media_) media_ = std::make_unique<TMediaConfig>(*f_.dllManager);
   TMediaTypeView view = media_->ShowMediaType(
       GetCurrentDir(), ListMediaTypes->Items()->Strings(index), pnlMediaParamsOptions->Handle());
+  bool wasLoading = loading_;
+  loading_ = true;
   cmbMediaLength->SetCaption(view.lengthText);
   lblNote->SetCaption(view.note);
   lblNote->SetVisible(!view.note.empty());
@@ -217,6 +237,8 @@ void TOptionsPages::ShowMediaType(int index) {
   lblComPort->SetVisible(view.comPortVisible);
   cmbComPort->SetVisible(view.comPortVisible);
   if (view.comPortVisible) cmbComPort->SetItemIndex(view.comPort);
+  loading_ = wasLoading;
+  return view;
 }
 
 void TOptionsPages::BuildConnection(TWinControl* p) {
@@ -294,8 +316,12 @@ void TOptionsPages::BuildConnection(TWinControl* p) {
     o.dialerName = cmbConnectionToUse->Items()->Strings(i);
     EnablePanel(panelDialerTest, true, clWindow);
     loading_ = true;
+    // Nothing of the entry chosen before stays: what cannot be read of
+    // this one is empty.
     for (TEdit* e : {editOptionsUserName, editOptionsPassword, editOptionsPassword2})
       e->SetCaption("");
+    o.user.clear();
+    o.pwd.clear();
     // The entry's stored user and password: a 1052-byte parameter record
     // with the entry name, the user at 519 and the password at 776.
     std::vector<char> params(kRasDialParamsSize, '\0');
@@ -315,9 +341,10 @@ void TOptionsPages::BuildConnection(TWinControl* p) {
     loading_ = false;
     StartLabelAnimation();
   };
-  editOptionsUserName->OnChange = [this](TObject*) {
-    if (!loading_) f_.options.user = editOptionsUserName->Caption();
-  };
+  for (TEdit* e : {editOptionsUserName, editOptionsPassword, editOptionsPassword2})
+    e->OnChange = [this](TObject*) {
+      if (!loading_) TakeDialUpBoxes();
+    };
   editOptionsPassword2->OnExit = [this](TObject*) { editOptionsPassword2Exit(); };
   panelDialerTest = Put<TPanel>(&f_, p, "panelDialerTest", 8, 174, 430, 58);
   lblTestConnectivity = Put<TLabel>(&f_, panelDialerTest, "lblTestConnectivity", 2, 4, 240, 16,
@@ -364,16 +391,18 @@ void TOptionsPages::BuildConnection(TWinControl* p) {
       return;
     }
     if (!DialUpValidation(true)) return;
+    // Written as OK would write them.
+    THalvornOptions::TProxyKeys proxy = o.SavedProxy();
     TConnectionKeys keys;
     keys.useDialer = kind_;
     keys.dialerName = o.dialerName;
     keys.user = o.user;
     keys.pwd = o.pwd;
-    keys.useProxy = o.useProxy;
-    keys.httpHost = o.httpHost;
-    keys.httpPort = o.httpPort;
-    keys.ftpHost = o.ftpHost;
-    keys.ftpPort = o.ftpPort;
+    keys.useProxy = proxy.use;
+    keys.httpHost = proxy.httpHost;
+    keys.httpPort = proxy.httpPort;
+    keys.ftpHost = proxy.ftpHost;
+    keys.ftpPort = proxy.ftpPort;
     test_->WriteKeys(keys);
     panelDialerStatus->SetBevelOuter(bvRaised);
     // The settings as they are now: the options may have been read again.
@@ -405,10 +434,29 @@ void TOptionsPages::BuildSounds(TWinControl* p) {
   trbVolume->SetParent(p);
   trbVolume->SetRange(0, 10);
   chkOptAudioEffects->OnClick = [this](TObject*) {
+    if (loading_) return;
+    f_.options.audioEffects = chkOptAudioEffects->Checked() ? 1 : 0;
     f_.SavePos1->SoundEffects = chkOptAudioEffects->Checked();
   };
+  struct {
+    TCheckBox* box;
+    int32_t THalvornOptions::*field;
+  } boxes[] = {{chkOptPlayOpening, &THalvornOptions::optionPlayOpening},
+               {chkOptRecordTrap, &THalvornOptions::audioTrap},
+               {chkOpenAutoOpenBasket, &THalvornOptions::autoOpenBasketOnStart}};
+  for (const auto& b : boxes) {
+    TCheckBox* box = b.box;
+    int32_t THalvornOptions::*field = b.field;
+    box->OnClick = [this, box, field](TObject*) {
+      if (!loading_) f_.options.*field = box->Checked() ? 1 : 0;
+    };
+  }
   chkoptStartWithWin->OnClick = [this](TObject*) {
+    if (!loading_) f_.options.startWithWindows = chkoptStartWithWin->Checked() ? 1 : 0;
     chkOpenAutoOpenBasket->SetEnabled(chkoptStartWithWin->Checked());
+  };
+  trbVolume->OnChange = [this](TObject*) {
+    if (!loading_) f_.options.volumePosition = trbVolume->Position();
   };
 }
 
@@ -443,16 +491,22 @@ void TOptionsPages::BuildNotices(TWinControl* p) {
       PutTyping(&f_, p, "MaxSizeEdit", 232, 34, 70, {"10", "50", "100", "150", "200"}, 4);
   Button1 = Put<TButton>(&f_, p, "Button1", 8, 70, 90, 24, "Cleanup");
   ShouldNotifyDiskSpace->OnClick = [this](TObject*) {
+    if (!loading_) f_.options.shouldNotifyMinSpace = ShouldNotifyDiskSpace->Checked() ? 1 : 0;
     EnableNotice(ShouldNotifyDiskSpace, MinDiskSpaceEdit);
   };
   ShouldNotifySizeExceeded->OnClick = [this](TObject*) {
+    if (!loading_) f_.options.shouldNotifyMaxSize = ShouldNotifySizeExceeded->Checked() ? 1 : 0;
     EnableNotice(ShouldNotifySizeExceeded, MaxSizeEdit);
   };
   MinDiskSpaceEdit->OnChange = [this](TObject*) {
-    if (!loading_) DigitFilter(MinDiskSpaceEdit, minDiskSaved_);
+    if (loading_) return;
+    DigitFilter(MinDiskSpaceEdit, minDiskSaved_);
+    f_.options.minSpaceText = MinDiskSpaceEdit->Caption();
   };
   MaxSizeEdit->OnChange = [this](TObject*) {
-    if (!loading_) DigitFilter(MaxSizeEdit, maxSizeSaved_);
+    if (loading_) return;
+    DigitFilter(MaxSizeEdit, maxSizeSaved_);
+    f_.options.maxSizeText = MaxSizeEdit->Caption();
   };
   Button1->OnClick = [this](TObject*) {
     bool working = f_.RecorderIsRecording();
@@ -668,9 +722,16 @@ void TOptionsPages::editOptionsPassword2Exit() {
     editOptionsPassword2->SetCaption("");
     loading_ = false;
     MessageBoxA(f_.Handle(), "Please enter the same password in both places", "Brindale", MB_OK);
-    return;
+    TakeDialUpBoxes();
   }
-  f_.options.pwd = second;
+}
+
+void TOptionsPages::TakeDialUpBoxes() {
+  THalvornOptions& o = f_.options;
+  o.user = editOptionsUserName->Caption();
+  // A password counts once both boxes hold it.
+  if (editOptionsPassword->Caption() == editOptionsPassword2->Caption())
+    o.pwd = editOptionsPassword->Caption();
 }
 
 void TOptionsPages::DialUpSettingClick(int kind) {
@@ -725,7 +786,13 @@ bool TOptionsPages::DialUpValidation(bool withMessages) {
 bool TOptionsPages::OptionspageControlChanging() {
   // A refused change says why.
   if (!DialUpValidation(true)) return false;
-  SaveControls();  // the lists and texts are taken into the fields
+  // The lists and the typed length show what the options hold.
+  THalvornOptions& o = f_.options;
+  loading_ = true;
+  cmbSlideHops->SetItemIndex(o.slideNumJumps);
+  cmbFullTime->SetItemIndex(o.FullTimeEntry());
+  cmbLiveStream->SetCaption(IntToStr(o.liveStreamMinutes));
+  loading_ = false;
   return true;
 }
 
@@ -765,7 +832,7 @@ void TOptionsPages::LoadControls() {
   THalvornOptions& o = f_.options;
   loading_ = true;
   chkAutoRecord->SetChecked(o.autoRecActive == 1);
-  cmbFullTime->SetItemIndex(o.autoRecMin / 15 + o.autoRecHour * 4 + (o.autoRecAmPm == 1 ? 48 : 0));
+  cmbFullTime->SetItemIndex(o.FullTimeEntry());
   cmbFullTime->SetEnabled(o.autoRecActive == 1);
   cmbLiveStream->SetCaption(IntToStr(o.liveStreamMinutes));
   chkAutoUpdate->SetChecked(o.autoUpdateActive == 1);
@@ -816,42 +883,6 @@ void TOptionsPages::LoadControls() {
   loading_ = false;
 }
 
-void TOptionsPages::SaveControls() {
-  THalvornOptions& o = f_.options;
-  o.autoRecActive = chkAutoRecord->Checked() ? 1 : 0;
-  TakeFullTime();
-  cmbLiveStreamChange();
-  o.autoUpdateActive = chkAutoUpdate->Checked() ? 1 : 0;
-
-  int media = ListMediaTypes->ItemIndex();
-  if (media >= 0) o.selectedMediaType = ListMediaTypes->Items()->Strings(media);
-  o.mediaLengthText = cmbMediaLength->Caption();
-  if (cmbComPort->ItemIndex() >= 0) o.mediaComPort = cmbComPort->ItemIndex();
-
-  if (kind_ == 1) {
-    int entryIndex = cmbConnectionToUse->ItemIndex();
-    if (entryIndex >= 0) o.dialerName = cmbConnectionToUse->Items()->Strings(entryIndex);
-    o.user = editOptionsUserName->Caption();
-    if (editOptionsPassword->Caption() == editOptionsPassword2->Caption())
-      o.pwd = editOptionsPassword->Caption();
-  }
-  o.useProxy = kind_ == 0 && chkAdvancedProxy->Checked();
-
-  o.audioEffects = chkOptAudioEffects->Checked() ? 1 : 0;
-  o.optionPlayOpening = chkOptPlayOpening->Checked() ? 1 : 0;
-  o.audioTrap = chkOptRecordTrap->Checked() ? 1 : 0;
-  TakeSlideHops();
-  o.startWithWindows = chkoptStartWithWin->Checked() ? 1 : 0;
-  o.autoOpenBasketOnStart = chkOpenAutoOpenBasket->Checked() ? 1 : 0;
-  o.volumePosition = trbVolume->Position();
-
-  o.shouldNotifyMinSpace = ShouldNotifyDiskSpace->Checked() ? 1 : 0;
-  o.minSpaceText = MinDiskSpaceEdit->Caption();
-  o.shouldNotifyMaxSize = ShouldNotifySizeExceeded->Checked() ? 1 : 0;
-  o.maxSizeText = MaxSizeEdit->Caption();
-  f_.SavePos1->SoundEffects = o.audioEffects == 1;
-}
-
 void TOptionsPages::TakeFullTime() {
   THalvornOptions& o = f_.options;
   int entry = cmbFullTime->ItemIndex();
@@ -874,8 +905,7 @@ void TOptionsPages::speedOptionsClick() {
   for (TPanel* p : {f_.ViewChannels, f_.ViewCustomize, f_.ViewPlayer, f_.ViewOptions})
     p->SetVisible(p == f_.ViewOptions);
   f_.DrawChannelsButtons(shown, f_.pnlOptionsChannels);
-  f_.options.SerializeOptionsParameters(false);
-  LoadControls();
+  LoadOptions();
   for (TTezMMBut* b : f_.MainButtons()) b->SetEnabled(false);
   OptionspageControlChange();
 }
@@ -901,7 +931,6 @@ void TOptionsPages::btnOkOptionsClick() {
   }
   f_.links->timerCheckPending->SetEnabled(true);
   speech_->StoreVoices();
-  SaveControls();
   if (media_) media_->SaveMediaConfigParams();
   try {
     f_.options.SerializeOptionsParameters(true);
@@ -933,6 +962,10 @@ void TOptionsPages::btnOptionsCancelClick() {
 }
 
 void TOptionsPages::btnCloseOptionsClick() {
-  f_.options.SerializeOptionsParameters(false);  // the edits are dropped
+  // The edits are dropped: the fields, the pages (the media type's panel
+  // with them) and the voices show what is stored.
+  LoadOptions();
+  speech_->DropEdits();
+  ShowSpeech();
   LeaveOptions();
 }

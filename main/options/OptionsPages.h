@@ -102,8 +102,11 @@ class TOptionsPages {
   void BuildSounds(TWinControl* page);
   void BuildNotices(TWinControl* page);
   void BuildSpeech(TWinControl* page);
+  // A load of the options, and of the pages while they are shown.
+  void LoadOptions();
   void LoadControls();
-  void SaveControls();
+  // The dial-up entry's user and password as the boxes show them.
+  void TakeDialUpBoxes();
   // The selected time and slide hops taken into the options, as picked.
   void TakeFullTime();
   void TakeSlideHops();
@@ -125,7 +128,7 @@ class TOptionsPages {
   void cmbLiveStreamChange();
   void DigitFilter(TComboBox* edit, std::string& saved);
   void EnableNotice(TCheckBox* box, TComboBox* edit);
-  void ShowMediaType(int index);
+  TMediaTypeView ShowMediaType(int index);
 
   TForm1& f_;
   int32_t kind_ = 0;

@@ -2,6 +2,8 @@
 
 #include "Application.h"
 
+TfrmAskSchedTime1* TfrmAskSchedTime1::running_ = nullptr;
+
 std::string TfrmAskSchedTime1::TimeEntryText(int i) {
   int h = 11 + i / 4, q = i % 4;
   return Format(h < 23 ? "%2d:%2.2d AM" : "%2d:%2.2d PM", h % 12 + 1, q * 15);
@@ -69,6 +71,10 @@ TfrmAskSchedTime1::TfrmAskSchedTime1(TComponent* owner) : TForm(owner, "TfrmAskS
   FormCreated();
 }
 
+TfrmAskSchedTime1::~TfrmAskSchedTime1() {
+  if (running_ == this) running_ = nullptr;
+}
+
 void TfrmAskSchedTime1::FormCreate(TObject*) {
   TStringList* items = cmbFullTime->Items();
   items->BeginUpdate();
@@ -99,6 +105,16 @@ void TfrmAskSchedTime1::ApplyEnabling() {
 }
 
 int TfrmAskSchedTime1::Execute() {
+  // The open dialog's OK could not return while a second one ran inside
+  // its loop, and would then write its older time over the second's.
+  if (running_ && running_ != this) {
+    SetForegroundWindow(running_->Handle());
+    return mrCancel;
+  }
+  struct Running {
+    explicit Running(TfrmAskSchedTime1* d) { running_ = d; }
+    ~Running() { running_ = nullptr; }
+  } running(this);
   ModalResult = mrNone;
   int entry = Minutes / 15 + Hour * 4 + (AmPm == 1 ? 48 : 0);
   cmbFullTime->SetItemIndex(entry);

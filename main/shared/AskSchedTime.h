@@ -11,8 +11,11 @@
 class TfrmAskSchedTime1 : public TForm {
  public:
   explicit TfrmAskSchedTime1(TComponent* owner);
+  ~TfrmAskSchedTime1() override;
   // Shows the dialog at the mouse pointer and handles messages until a
-  // button is pressed or the dialog is hidden; 1 = OK, 2 = Cancel.
+  // button is pressed or the dialog is hidden; 1 = OK, 2 = Cancel. While
+  // one dialog runs, another's Execute brings that one forward and
+  // returns 2 at once.
   int Execute();
 
   int32_t Hour = 0;     // 0..11, 0 = 12 o'clock
@@ -37,4 +40,5 @@ class TfrmAskSchedTime1 : public TForm {
   void cmbFullTimeClick(TObject* sender);
   void chkAutoRecClick(TObject* sender);
   void ApplyEnabling();
+  static TfrmAskSchedTime1* running_;  // the dialog whose Execute runs
 };

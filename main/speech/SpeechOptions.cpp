@@ -41,23 +41,36 @@ bool TSpeechOptions::Load(HWND parent, const std::string& libraryPath,
     return false;
   }
   systemNames.clear();
-  tezNames.clear();
-  tezVoices.clear();
   for (int i = 0; i < tts_.NumberSystemVoices(); ++i) {
     TezTtsVoice v = NamedRecord();
     tts_.SystemVoiceName(i, v);
     systemNames.push_back(v.name);
   }
+  loaded_ = true;
+  ReadTezVoices();
+  loadingText.clear();
+  return true;
+}
+
+void TSpeechOptions::ReadTezVoices() {
+  tezNames.clear();
+  tezVoices.clear();
   for (int i = 0; i < tts_.NumberBrindaleVoices(); ++i) {
     TezTtsVoice v = NamedRecord();
     tts_.BrindaleVoiceName(i, v);
     tezNames.push_back(v.name);
     tezVoices.emplace_back();
   }
-  loaded_ = true;
-  controlsEnabled = false;
-  loadingText.clear();
-  return true;
+  systemIndex = tezIndex = -1;
+  systemSelected = false;
+  controlsEnabled = addEnabled = removeEnabled = false;
+  settingsCaption.clear();
+  pitch = speed = TVoiceBar();
+  current = {};
+}
+
+void TSpeechOptions::DropEdits() {
+  if (loaded_) ReadTezVoices();
 }
 
 void TSpeechOptions::SystemNamesClick(int index) {

@@ -37,6 +37,9 @@ class TSpeechOptions {
   void TestSpeechClick(const std::string& text);
   // On OK: the library's program list becomes the page's, in its order.
   void StoreVoices();
+  // On Cancel: the page's voice records and choice go; the voices are read
+  // again from the library.
+  void DropEdits();
 
   std::vector<std::string> systemNames;
   std::vector<std::string> tezNames;
@@ -50,6 +53,9 @@ class TSpeechOptions {
   std::function<void(const std::string&)> ShowMessage;
 
  private:
+  // The program voices' names from the library, no record of the page's
+  // and nothing chosen.
+  void ReadTezVoices();
   void ShowVoiceInfo();
   void SaveVoiceInfo();
   void Message(const std::string& text) {

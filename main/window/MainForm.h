@@ -91,6 +91,7 @@ class TForm1 : public TForm {
   TPanel *ViewChannels, *ViewCustomize, *ViewPlayer, *ViewOptions;
   TPanelTile *pnlChannels, *btnPanel, *pnlActiveChanels, *pnlInactiveChannels, *pnlTileCustomize,
       *pnlCustomize, *pnlPlayerChannels, *pnlViewPlayer, *pnlOptionsChannels, *pnlOptions;
+  TPanelTile* pnlPlayerContainer;  // the media type's player library draws in it
   TTezMMBut *speedView, *speedPlayer, *speedOptions, *speedWeb, *speedHelp, *speedRecordNow,
       *speedPlayNow, *speedRecordStop, *speedPlayStop, *speedSendRemark, *speedDeleted,
       *speedPending, *speedRejected, *speedCustomize, *speedCustMoveDown, *speedCustMoveUp,

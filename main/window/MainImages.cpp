@@ -136,7 +136,8 @@ void TForm1::InitImages() {
   for (TPanelTile* p : {pnlInactiveChannels, pnlTileCustomize})
     p->SetReferencePanel(pnlActiveChanels);
   for (TPanelTile* p :
-       {pnlOptions, pnlCustomize, pnlViewContents, pnlViewPlayer, pnlItemsArea, pnlGridHolder})
+       {pnlOptions, pnlCustomize, pnlViewContents, pnlViewPlayer, pnlPlayerContainer,
+        pnlItemsArea, pnlGridHolder})
     p->SetReferencePanel(btnPanel);
 
   // Record-status and play-status pictures by resource; 0 = none of that kind.

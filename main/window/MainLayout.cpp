@@ -107,6 +107,10 @@ void TForm1::BuildFullView() {
   // Player and options: the channels on the left, their own panel right.
   pnlPlayerChannels = Put<TPanelTile>(this, ViewPlayer, "pnlPlayerChannels", 0, 0, 86, h);
   pnlViewPlayer = Put<TPanelTile>(this, ViewPlayer, "pnlViewPlayer", 86, 0, w - 86, h);
+  // Within the bevel, its tiles in line with the page's.
+  pnlPlayerContainer =
+      Put<TPanelTile>(this, pnlViewPlayer, "pnlPlayerContainer", 2, 2, w - 86 - 4, h - 4);
+  pnlPlayerContainer->SetBevelOuter(bvNone);
   speedPlayerCustomize =
       Put<TTezMMBut>(this, pnlPlayerChannels, "speedPlayerCustomize", 30, h - 58, 26, 22);
   pnlOptionsChannels = Put<TPanelTile>(this, ViewOptions, "pnlOptionsChannels", 0, 0, 86, h);

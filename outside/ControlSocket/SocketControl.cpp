@@ -176,6 +176,7 @@ void CSocketControl::Connect(uint32_t addrNetOrder) {
 }
 
 bool CSocketControl::OpenSocket(Channel channel, long events) {
+  if (sockets_[channel] != INVALID_SOCKET) closesocket(sockets_[channel]);
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockets_[channel] = s;
   if (s == INVALID_SOCKET) {

@@ -107,7 +107,8 @@ class CSocketControl {
   // Raises the resolving state, looks host up (at once for a dotted
   // address) and connects the main socket to its port.
   void ResolveAndConnect(const std::string& host, uint16_t port);
-  // Makes the channel's socket with its notifications; false once failed.
+  // Makes the channel's socket with its notifications, closing the one it
+  // replaces; false once failed.
   bool OpenSocket(Channel channel, long events);
   // Connects the channel's socket; what: the start of the failure text.
   void StartConnect(Channel channel, uint32_t addrNetOrder, uint16_t port, const char* what);

@@ -24,10 +24,6 @@ bool CFtpControl::GetFile(const char* url, const char*, const char* outputFile) 
   if (!CanStart()) return false;
   FtpUrl u;
   if (!ParseFtpUrl(url ? url : "", u, lastError_)) return false;
-  if (!outputFile || !*outputFile) {
-    lastError_ = "No output file";
-    return false;
-  }
   bool viaProxy = proxy_.Use() == FTPCTL_PROXY_USER_AT_HOST && !proxy_.Host().empty() &&
                   proxy_.Port() >= 1 && proxy_.Port() <= 65535;
   std::string user = u.user.empty() ? "anonymous" : u.user;
@@ -39,7 +35,7 @@ bool CFtpControl::GetFile(const char* url, const char*, const char* outputFile) 
     connectHost = proxy_.Host();
     connectPort = static_cast<uint16_t>(proxy_.Port());
   }
-  if (!CreateOutput(outputFile)) return false;
+  if (outputFile && *outputFile && !CreateOutput(outputFile)) return false;
 
   unsigned gen = BeginOperation();
   url_ = u;
@@ -100,7 +96,6 @@ void CFtpControl::ReadControl() {
       Fail(FTPCTL_ERR_CONNECTION_LOST, LostText("Connection lost", err));
       return;
     }
-    Touch();
     if (!reader_->Feed(buf, static_cast<size_t>(n))) {
       Fail(FTPCTL_ERR_BAD_REPLY, reader_->Error());
       return;
@@ -110,16 +105,23 @@ void CFtpControl::ReadControl() {
   }
 }
 
+// Only a reply that the fetch takes restarts the idle time-out: a server
+// that keeps sending preliminary replies is as silent as one that sends
+// nothing.
 void CFtpControl::OnReply(const FtpReply& reply) {
   const int kind = reply.code / 100;
   if (kind == 1) {  // preliminary: only the start of the transfer matters
     if (step_ == kRetrieve) {
+      Touch();
       if (announced_ < 0) announced_ = ParseAnnouncedSize(reply.text);
       step_ = kTransfer;
       Begin();
     }
     return;
   }
+  Touch();
+  if (reply.code == 227 && step_ != kPassive)
+    return Fail(FTPCTL_ERR_BAD_REPLY, "Bad reply: 227 outside the passive step");
   unsigned gen = generation_;
   auto loggedIn = [&] {
     SetProtocolState(FTPCTL_PROTOCOL_TRANSACTION);
@@ -159,9 +161,14 @@ void CFtpControl::OnReply(const FtpReply& reply) {
       if (reply.code != 227) return Refused(reply);
       uint16_t port = ParsePassivePort(reply.text);
       if (!port) return Fail(FTPCTL_ERR_BAD_REPLY, "Bad reply: " + reply.text.substr(0, 80));
+      step_ = kDataConnect;
       OpenData(port);
       break;
     }
+    case kDataConnect:  // nothing is asked while the data connection opens
+      if (kind != 2) return Refused(reply);
+      return Fail(FTPCTL_ERR_BAD_REPLY,
+                  "Bad reply: " + std::to_string(reply.code) + " before the retrieval");
     case kRetrieve:
     case kTransfer:
       if (kind != 2) return Refused(reply);
@@ -241,7 +248,7 @@ void CFtpControl::ReadData(bool toEnd) {
       LongTransfer(received_ + n);
       return;
     }
-    if (!WriteOutput(RecvBuffer(), static_cast<size_t>(n))) {
+    if (HasOutput() && !WriteOutput(RecvBuffer(), static_cast<size_t>(n))) {
       Fail(FTPCTL_ERR_FILE, "Cannot write the output file");
       return;
     }

@@ -125,17 +125,18 @@ class CFtpControl : public CSocketControl {
 
   CFtpProxy& Proxy() { return proxy_; }      // 86
   std::string ProtocolStateString() const;   // 512
-  // 1004: fetch the file of url into outputFile. The second argument (a
-  // remote folder listing target) is not used. False when the fetch cannot
-  // start (bad address, busy, output file not made); LastError() then tells
-  // why and no event follows.
+  // 1004: fetch the file of url into outputFile (null or empty: the data
+  // is dropped). The second argument (a remote folder listing target) is
+  // not used. False when the fetch cannot start (bad address, busy, output
+  // file not made); LastError() then tells why and no event follows.
   bool GetFile(const char* url, const char* second, const char* outputFile);
 
   // How long the server may stay silent during a fetch.
   void SetIdleTimeout(UINT ms) { idleMs_ = ms; }
 
  private:
-  enum Step { kGreeting, kUser, kPass, kType, kSize, kPassive, kRetrieve, kTransfer, kDone };
+  enum Step { kGreeting, kUser, kPass, kType, kSize, kPassive, kDataConnect, kRetrieve,
+              kTransfer, kDone };
 
   void OnSocket(Channel channel, WORD event, WORD error) override;
   void OnTimer(UINT_PTR id) override;

@@ -6,6 +6,11 @@
 
 namespace {
 
+// A send buffer of this size keeps the progress of an upload visible: the
+// connection time-out then measures the peer's silence, not the length of
+// the upload.
+const int kSendBufferBytes = 64 * 1024;
+
 bool HasLineBreak(const std::string& s) {
   return s.find_first_of("\r\n") != std::string::npos;
 }
@@ -109,6 +114,7 @@ bool CHttpControl::Start(const char* method, const char* url, const CHttpHeaders
   parser_.reset(new HttpReplyParser());
   sendBuffer_.swap(request);
   sent_ = 0;
+  moved_ = 0;
 
   ArmTimer(HTTPCTL_TIMEOUT_CONNECT);
   ResolveAndConnect(connectHost, connectPort);
@@ -123,6 +129,9 @@ void CHttpControl::OnSocket(Channel, WORD event, WORD error) {
         Fail(HTTPCTL_ERR_CONNECT, ErrorText("Cannot connect", error));
         return;
       }
+      setsockopt(Socket(kMain), SOL_SOCKET, SO_SNDBUF,
+                 reinterpret_cast<const char*>(&kSendBufferBytes), sizeof kSendBufferBytes);
+      ArmTimer(HTTPCTL_TIMEOUT_CONNECT);
       SetState(HTTPCTL_STATE_CONNECTED);
       if (Alive(gen)) SendPending();
       break;
@@ -133,7 +142,7 @@ void CHttpControl::OnSocket(Channel, WORD event, WORD error) {
       Receive();
       break;
     case FD_CLOSE:
-      Receive();  // what is still buffered, up to the end of the stream
+      Receive(true);  // what is still buffered, up to the end of the stream
       if (!Alive(gen)) return;
       if (error) {
         Fail(HTTPCTL_ERR_CONNECTION_LOST, ErrorText("Connection lost", error));
@@ -145,6 +154,8 @@ void CHttpControl::OnSocket(Channel, WORD event, WORD error) {
   }
 }
 
+// Every part of the request that goes out restarts the connection
+// time-out: it runs only while the peer takes nothing.
 void CHttpControl::SendPending() {
   if (sent_ >= sendBuffer_.size()) return;
   while (sent_ < sendBuffer_.size()) {
@@ -156,6 +167,8 @@ void CHttpControl::SendPending() {
       return;
     }
     sent_ += static_cast<size_t>(n);
+    moved_ += static_cast<uint64_t>(n);
+    ArmTimer(HTTPCTL_TIMEOUT_CONNECT);
   }
   std::string().swap(sendBuffer_);
   DisarmTimers();
@@ -165,13 +178,17 @@ void CHttpControl::SendPending() {
   if (Alive(gen)) FireDocOutput(HTTPCTL_DOC_BEGIN);
 }
 
-void CHttpControl::Receive() {
+// toEnd: the peer closed the connection; read up to its end. Every read
+// that brings bytes restarts the receive time-out.
+void CHttpControl::Receive(bool toEnd) {
   unsigned gen = generation_;
   int32_t before = docOutput_.received_;
+  uint64_t movedBefore = moved_;
   bool closed = false;
-  for (int i = 0; i < kReadsPerMessage && Alive(gen); ++i) {
+  for (int i = 0; (toEnd || i < kReadsPerMessage) && Alive(gen); ++i) {
     int n = recv(Socket(kMain), RecvBuffer(), static_cast<int>(kRecvBlock), 0);
     if (n > 0) {
+      moved_ += static_cast<uint64_t>(n);
       if (!FeedReply(RecvBuffer(), static_cast<size_t>(n))) return;
       continue;
     }
@@ -185,7 +202,7 @@ void CHttpControl::Receive() {
     return;
   }
   if (!Alive(gen)) return;
-  ArmTimer(HTTPCTL_TIMEOUT_RECEIVE);
+  if (moved_ != movedBefore) ArmTimer(HTTPCTL_TIMEOUT_RECEIVE);
   if (docOutput_.received_ != before) FireDocOutput(HTTPCTL_DOC_DATA);
   if (closed && Alive(gen)) {
     if (parser_->Finish() == HttpReplyParser::kDone) Complete();

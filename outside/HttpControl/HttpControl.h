@@ -168,7 +168,10 @@ class CHttpControl : public CSocketControl {
   long ReplyCode() const { return replyCode_; }            // 506
   std::string ProtocolStateString() const;                 // 512
   CHttpDocInput& DocInput() { return docInput_; }          // 1002
-  // 507: milliseconds for a time-out index; 513: 0 switches it off.
+  // 507: milliseconds for a time-out index; 513: 0 switches it off. A
+  // time-out measures silence: index 1 runs from the start while nothing of
+  // the request goes out, index 2 from the whole request while nothing of
+  // the reply comes in; each byte that moves starts it again.
   void SetTimeout(short index, long ms);
   void EnableTimer(short index, long enabled);
 
@@ -180,6 +183,8 @@ class CHttpControl : public CSocketControl {
   // 1005: post inputData, or else the contents of inputFile, to url.
   bool SendDoc(const char* url, const CHttpHeaders* headers, const char* inputData,
                const char* inputFile, const char* outputFile);
+  // The bytes sent and received so far by the current (or last) request.
+  uint64_t BytesMoved() const { return moved_; }
 
  private:
   bool Start(const char* method, const char* url, const CHttpHeaders* headers,
@@ -188,7 +193,7 @@ class CHttpControl : public CSocketControl {
   void OnTimer(UINT_PTR id) override;
   void Release() override;
   void SendPending();
-  void Receive();
+  void Receive(bool toEnd = false);
   bool FeedReply(const char* data, size_t size);
   void Complete();
   void FireDocOutput(int32_t stage);
@@ -205,5 +210,6 @@ class CHttpControl : public CSocketControl {
   long replyCode_ = 0;
   std::string sendBuffer_;
   size_t sent_ = 0;
+  uint64_t moved_ = 0;
   std::unique_ptr<HttpReplyParser> parser_;
 };

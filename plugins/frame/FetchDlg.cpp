@@ -1,6 +1,9 @@
 #include "FetchDlg.h"
 
 #include "DataItem.h"
+#include "IniManager.h"
+#include "ItemOperatorFrame.h"
+#include "MailMessage.h"
 
 CFetchDlg::CFetchDlg(CItemOperatorFrame& frame, HWND parent, int paneId, int linkId,
                      int outputId)
@@ -17,6 +20,8 @@ void CFetchDlg::ExchangeFields(bool save) {
 }
 
 LRESULT CFetchDlg::OnStartMessage(WPARAM, LPARAM) {
+  if (!m_startPending) return 0;
+  m_startPending = 0;
   Start();
   return 0;
 }
@@ -29,6 +34,44 @@ LRESULT CFetchDlg::OnStopMessage(WPARAM, LPARAM) {
 LRESULT CFetchDlg::OnStopButton(WPARAM, LPARAM) {
   Post(WM_TEZ_OP_STOP);
   return 0;
+}
+
+void CFetchDlg::TakeItem(CDataItem* item) {
+  m_item = item;
+  m_itemTimes[0] = item->GetStartDownload();
+  m_itemTimes[1] = item->GetFinishDownload();
+  m_itemTimes[2] = item->GetLengthBytes();
+}
+
+void CFetchDlg::PostStart() {
+  m_startPending = 1;
+  Post(WM_TEZ_OP_START);
+}
+
+void CFetchDlg::EndPrevious() {
+  if (!m_working) return;
+  if (!m_ownFetch) {
+    Stop();
+    return;
+  }
+  m_working = 0;  // the control's closing events find nothing in work
+  KillEndTimer();
+  CancelTransfer();
+}
+
+void CFetchDlg::EndAtClose() {
+  if (!m_working) return;
+  if (m_endTimer) {
+    KillEndTimer();
+    Succeed();
+    return;
+  }
+  m_working = 0;
+  CancelTransfer();
+  DropOutput();
+  if (m_item) m_item->SetDownloadTimes(m_itemTimes[0], m_itemTimes[1], m_itemTimes[2]);
+  m_item = nullptr;
+  if (!m_ownFetch) MailEvent(TEZ_EVENT_STOP);
 }
 
 void CFetchDlg::Succeed() {
@@ -63,6 +106,28 @@ void CFetchDlg::ReportProgress(int32_t received, int32_t total) {
   MailStatus(3, m_progress, "Downloading");
   SetStatus(FormatText("Received %d out of %d bytes.", m_progress[1], m_progress[2]));
   m_lastProgress = now;
+}
+
+void CFetchDlg::ReadLimits() {
+  const int idle = m_frame.IndexInt("idleTimeout");
+  m_idleMs = idle > 0 ? static_cast<UINT>(idle) : kDefaultIdleMs;
+  m_minFreeSpace = 0;
+  if (CIniManager* ini = m_frame.Ini()) {
+    const int mb = ini->GetInt(InCurrentDirectory("TezParam.inx").c_str(), "Notifications",
+                               "minRecSpace");
+    if (mb > 0) m_minFreeSpace = static_cast<uint64_t>(mb) * 1000000u;
+  }
+}
+
+bool CFetchDlg::DiskShort() const {
+  char full[MAX_PATH];
+  char* name = nullptr;
+  DWORD n = GetFullPathNameA(m_outputFile.c_str(), MAX_PATH, full, &name);
+  if (!n || n >= MAX_PATH) return false;
+  if (name) *name = '\0';  // the folder, with its trailing separator
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExA(full, &available, nullptr, nullptr)) return false;
+  return available.QuadPart <= m_minFreeSpace;
 }
 
 bool FileSize32(const std::string& path, int32_t& size) {

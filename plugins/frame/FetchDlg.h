@@ -13,6 +13,11 @@
 constexpr UINT_PTR kEndTimerId = 6171;
 constexpr UINT kEndTimerMs = 3000;
 constexpr clock_t kProgressEvery = 500;
+// How long a server may stay silent during a fetch, unless the library's
+// section of the index file sets idleTimeout (milliseconds).
+constexpr UINT kDefaultIdleMs = 30000;
+// The error hint of a fetch stopped for the free space kept for recording.
+constexpr char kDiskShortHint[] = "Not enough disk space.";
 
 // The entries that every fetch dialog's message map starts with (stopId:
 // its stop button).
@@ -33,6 +38,10 @@ class CFetchDlg : public CItemOperatorDlg {
   virtual void Stop() = 0;
   // Ends the operation in work.
   virtual void Finish() = 0;
+  // Removes what the operation in work has written so far.
+  virtual void DropOutput() = 0;
+  // Ends the control's transfer, if one runs.
+  virtual void CancelTransfer() = 0;
 
   void ExchangeFields(bool save) override;
   // The end timer hands the file over.
@@ -41,12 +50,30 @@ class CFetchDlg : public CItemOperatorDlg {
   LRESULT OnStopMessage(WPARAM, LPARAM);
   LRESULT OnStopButton(WPARAM, LPARAM);
 
+  // The item becomes the one in work; closing leaves it as taken here.
+  void TakeItem(CDataItem* item);
+  // Posts the start of the operation in work.
+  void PostStart();
+  // Makes way for a new operation: the one in work ends now, as its own
+  // (a complete file is handed over, a transfer is stopped). The "get"
+  // button's own fetch gives way without a word.
+  void EndPrevious();
+  // The dialog is going away: the operation in work ends with its stop,
+  // its item as fetched when the file is complete, else as it was taken.
+  void EndAtClose();
   // The file is complete: the item takes it as playable.
   void Succeed();
   void ArmEndTimer();
   void KillEndTimer();
   // Shows and mails the bytes so far, at most once in kProgressEvery.
   void ReportProgress(int32_t received, int32_t total);
+  // Reads the bounds of the next fetch: the idle time-out and the free
+  // space ([Notifications] minRecSpace, millions of bytes) that a fetch
+  // leaves on the disk.
+  void ReadLimits();
+  // True when the output file's disk has no more free space than a fetch
+  // must leave.
+  bool DiskShort() const;
 
   std::string m_link;
   std::string m_outputFile;
@@ -55,10 +82,17 @@ class CFetchDlg : public CItemOperatorDlg {
   clock_t m_lastProgress = 0;
   int m_progress[3] = {1, 0, 0};
   int m_working = 0;  // between the start and the end of an operation
+  UINT m_idleMs = kDefaultIdleMs;
+  uint64_t m_minFreeSpace = 0;
+  int m_ownFetch = 0;  // the operation in work is the "get" button's
 
  private:
   int m_linkId;
   int m_outputId;
+  // A start is posted and not yet taken: a start left queued by an
+  // operation that gave way meanwhile finds none.
+  int m_startPending = 0;
+  int32_t m_itemTimes[3] = {0, 0, 0};  // the item's download times when taken
 };
 
 // The size of a file, held to 0x7fffffff; false when there is none.

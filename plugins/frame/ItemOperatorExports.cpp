@@ -7,6 +7,15 @@
 
 extern "C" {
 
+// A host that frees the library without TezItemOperator_Close leaves no
+// window of it behind, nor the key hook of its dialog, nor their timers:
+// they would run code that is gone. (At the process's end the library is
+// not unmapped: nothing is done then.)
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_DETACH && !reserved) PluginFrame().Close();
+  return TRUE;
+}
+
 int TEZAPI TezItemOperator_Initialize(HWND parent, const char* mailslotName, TezMailHook hook) {
   return PluginFrame().Initialize(parent, mailslotName, hook);
 }

@@ -62,6 +62,10 @@ int CItemOperatorFrame::Initialize(HWND parent, const char* mailslotName, TezMai
   return 1;
 }
 
+int CItemOperatorFrame::IndexInt(const char* key) const {
+  return m_ini ? m_ini->GetInt(m_indexPath.c_str(), m_libraryFile.c_str(), key) : 0;
+}
+
 int CItemOperatorFrame::Initialize1(HWND parent, const char* mailslotName) {
   return Initialize(parent, mailslotName, nullptr);
 }
@@ -81,8 +85,9 @@ int CItemOperatorFrame::Initialize3(HWND parent, const char* mailslotName, TezMa
   return Initialize(parent, mailslotName, hook);
 }
 
+// Also when not initialised: a failed Initialize after the one that made
+// the dialog leaves it standing.
 int CItemOperatorFrame::Close() {
-  if (!m_initialised) return 0;
   if (m_dialog) DestroyWindow(m_dialog->Handle());
   m_parent = nullptr;
   delete m_ini;

@@ -37,6 +37,7 @@ void CFtpGetDlg::InitLibrary() {
 }
 
 void CFtpGetDlg::OnCleanup() {
+  EndAtClose();
   m_control.Cancel();
   m_control.GetFile((std::string("ftp://") + kCleanupHostPath).c_str(), nullptr, nullptr);
   m_control.Cancel();
@@ -52,6 +53,7 @@ void CFtpGetDlg::Refuse(CDataItem* item, const char* hint, const char* status) {
 }
 
 void CFtpGetDlg::Operate(CDataItem* item) {
+  EndPrevious();
   std::string link;
   CUrlParts parts;
   if (!item->GetFirstFile(link, nullptr, &parts, 0) || link.empty())
@@ -64,13 +66,14 @@ void CFtpGetDlg::Operate(CDataItem* item) {
   m_link = link;
   m_outputFile = output;
   PostStatus("output file  : " + m_outputFile);
-  m_item = item;
+  TakeItem(item);
   m_start = static_cast<int32_t>(time(nullptr));
   item->SetDownloadTimes(m_start, -1, -1);
   m_working = 1;
+  m_ownFetch = 0;
   MailEvent(TEZ_EVENT_START);
   Post(WM_TEZ_OP_SHOW_FIELDS, 0);
-  Post(WM_TEZ_OP_START);
+  PostStart();
 }
 
 LRESULT CFtpGetDlg::OnGetButton(WPARAM, LPARAM) {
@@ -79,7 +82,8 @@ LRESULT CFtpGetDlg::OnGetButton(WPARAM, LPARAM) {
   m_lastProgress = 0;
   m_item = nullptr;
   m_working = 1;
-  Post(WM_TEZ_OP_START);
+  m_ownFetch = 1;
+  PostStart();
   return 0;
 }
 
@@ -87,8 +91,10 @@ void CFtpGetDlg::Start() {
   if (!m_working) return;  // stopped before the start was delivered
   m_errorSeen = m_stopped = m_errorReported = 0;
   m_transferDone = 0;
-  m_errorText.clear();
+  m_errorHint.clear();
   m_lastProgress = 0;
+  ReadLimits();
+  m_control.SetIdleTimeout(m_idleMs);
   if (!m_control.GetFile(m_link.c_str(), nullptr, m_outputFile.c_str())) {
     SetStatus("Error: " + m_control.LastError());
     Fail(m_control.LastError());
@@ -113,12 +119,14 @@ void CFtpGetDlg::Fail(const std::string& hint) {
   DropOutput();
   if (m_item) {
     m_item->SetRecStatus(6);
-    m_item->SetErrorHint(hint.c_str(), 1);
+    m_item->SetErrorHint(HintText(hint).c_str(), 1);
   }
   MailError(nullptr);
   m_errorReported = 1;
   Finish();
 }
+
+void CFtpGetDlg::CancelTransfer() { m_control.Cancel(); }
 
 void CFtpGetDlg::DropOutput() {
   if (m_item) m_item->DeleteNewTempFile();
@@ -134,7 +142,13 @@ void CFtpGetDlg::Finish() {
 }
 
 void CFtpGetDlg::OnDocOutput(CFtpDocOutput& doc) {
-  if (doc.Stage() != FTPCTL_DOC_DATA || !m_working) return;
+  if (doc.Stage() != FTPCTL_DOC_DATA || !m_working || m_errorSeen) return;
+  if (DiskShort()) {
+    m_errorSeen = 1;
+    m_errorHint = kDiskShortHint;
+    m_control.Cancel();  // the closed state ends the operation in error
+    return;
+  }
   ReportProgress(doc.BytesTransferred(), doc.BytesTotal());
 }
 
@@ -142,7 +156,7 @@ void CFtpGetDlg::OnError(short number, std::string& description, long, const std
                          const std::string&, long, BOOL*) {
   SetStatus(FormatText("FTP Error #%d - %s", number, description.c_str()));
   m_errorSeen = 1;
-  m_errorText = description;
+  m_errorHint = "FTP error: " + description;
 }
 
 void CFtpGetDlg::OnStateChanged(short state) {
@@ -153,7 +167,7 @@ void CFtpGetDlg::OnStateChanged(short state) {
     if (m_item) m_item->SetRecStatus(1);
     Finish();
   } else if (m_errorSeen && !m_errorReported) {
-    Fail("FTP error: " + m_errorText);
+    Fail(m_errorHint);
   }
 }
 

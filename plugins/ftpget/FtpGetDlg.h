@@ -42,11 +42,12 @@ class CFtpGetDlg : public CFetchDlg, private IFtpControlEvents {
   void Stop() override;
   // Ends the operation in error: marks the item, drops its file, mails.
   void Fail(const std::string& hint);
-  void DropOutput();
+  void DropOutput() override;
+  void CancelTransfer() override;
   void Finish() override;
 
   CFtpControl m_control;
-  std::string m_errorText;
+  std::string m_errorHint;  // of the error seen
   std::string m_currentDir;
   int m_transferDone = 0;  // the file is in; the end timer hands it over
 };

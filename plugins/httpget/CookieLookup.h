@@ -25,7 +25,8 @@ class CCookieLookup {
   // The Netscape cookie file named in the registry, or "" when none is.
   static std::string FindNetscapeCookieFile();
   // Collects the pairs of a Netscape cookie file text that belong to the
-  // site; false when a line without a TAB ends the scan early.
+  // site, but none holding a control character; false when a line without
+  // a TAB ends the scan early.
   bool TakeNetscapeCookies(const std::string& text, std::string& out) const;
 
  private:

@@ -6,6 +6,7 @@
 #include "CookieLookup.h"
 #include "DataItem.h"
 #include "HttpReplyCheck.h"
+#include "HttpUrl.h"
 #include "IniManager.h"
 #include "ItemOperatorFrame.h"
 #include "MailMessage.h"
@@ -14,11 +15,13 @@
 
 namespace {
 
-// The path of a link as written (case kept), "/" when it has none.
-std::string LinkPath(const std::string& link) {
-  size_t s = link.find("://");
-  size_t p = s == std::string::npos ? std::string::npos : link.find('/', s + 3);
-  return p == std::string::npos ? "/" : link.substr(p);
+// True when the item's own reading of the link names the host and port
+// that the control connects to (or names no host at all).
+bool SameSite(const std::string& link, const HttpUrl& url) {
+  CUrlParts parts;
+  if (!SplitUrl(link.c_str(), parts)) return true;
+  const long port = parts.port.empty() ? 80 : atol(parts.port.c_str());
+  return parts.host == ToLower(url.host) && port == url.port;
 }
 
 }  // namespace
@@ -54,6 +57,7 @@ void CHttpGetDlg::InitLibrary() {
 }
 
 void CHttpGetDlg::OnCleanup() {
+  EndAtClose();
   m_control.Cancel();
   m_control.GetDoc((std::string("http://") + kCleanupHostPath).c_str(), nullptr, nullptr);
   m_control.Cancel();
@@ -63,6 +67,7 @@ void CHttpGetDlg::OnCleanup() {
 }
 
 void CHttpGetDlg::Operate(CDataItem* item) {
+  EndPrevious();
   auto refuse = [&](const char* hint, const char* status) {
     item->SetRecStatus(6);
     item->SetErrorHint(hint, 1);
@@ -87,11 +92,12 @@ void CHttpGetDlg::Operate(CDataItem* item) {
     return;
   }
   m_link = link;
-  m_item = item;
+  TakeItem(item);
   Accept();
 }
 
 void CHttpGetDlg::GetLink(const char* url, const char* outputFile) {
+  EndPrevious();
   std::string link = url ? url : "";
   if (link.empty()) {
     MailError("Bad or empty link");
@@ -117,18 +123,25 @@ void CHttpGetDlg::GetLink(const char* url, const char* outputFile) {
 
 void CHttpGetDlg::Accept() {
   m_working = 1;
+  m_ownFetch = 0;
   m_failed = 0;
   MailEvent(TEZ_EVENT_START);
   Post(WM_TEZ_OP_SHOW_FIELDS, 0);
-  Post(WM_TEZ_OP_START);
+  PostStart();
 }
 
 LRESULT CHttpGetDlg::OnGetButton(WPARAM, LPARAM) {
+  if (m_working) return 0;  // one fetch at a time
   ExchangeFields(true);
   m_lastProgress = 0;
+  m_item = nullptr;
+  m_replyCode = 0;
+  m_redirect.clear();
+  m_redirects = 0;
   m_working = 1;
+  m_ownFetch = 1;
   m_failed = 0;
-  Post(WM_TEZ_OP_START);
+  PostStart();
   return 0;
 }
 
@@ -139,26 +152,30 @@ void CHttpGetDlg::Start() {
   if (m_item) m_item->SetDownloadTimes(m_start, -1, -1);
   m_lastProgress = 0;
 
+  // The control's own reading of the link gives the host that is
+  // connected to, named in HOST and asked for cookies.
   std::string link = PlainLink(m_link);
-  CUrlParts parts;
-  SplitUrl(link.c_str(), parts);
-  CCookieLookup lookup(parts.scheme + "://" + parts.host, LinkPath(link));
+  HttpUrl url;
+  std::string why;
+  if (!ParseHttpUrl(link, url, why) || !SameSite(link, url)) {
+    if (why.empty()) why = "Bad URL: the link names two hosts";
+    SetStatus("Error: " + why);
+    FailRequest(why);
+    return;
+  }
+  ReadLimits();
+  m_control.SetTimeout(HTTPCTL_TIMEOUT_CONNECT, static_cast<long>(m_idleMs));
+  m_control.SetTimeout(HTTPCTL_TIMEOUT_RECEIVE, static_cast<long>(m_idleMs));
+  CCookieLookup lookup("http://" + ToLower(url.host), url.target.substr(0, url.target.find('?')));
   std::string cookies;
   CHttpHeaders& headers = m_control.DocInput().Headers();
   if (lookup.GetCookie(cookies, 0, nullptr, nullptr) && !cookies.empty()) {
     headers.Add("COOKIE", cookies);
     SetStatus("cookie = " + cookies);
   }
-  if (!parts.host.empty()) {
-    long port = 80;
-    if (!parts.port.empty()) {
-      port = atol(parts.port.c_str());
-      if (port <= 0 || port > 65535) port = 80;
-    }
-    std::string host = FormatText("%s:%ld", parts.host.c_str(), port);
-    headers.Add("HOST", host);
-    SetStatus("host = " + host);
-  }
+  std::string host = FormatText("%s:%u", ToLower(url.host).c_str(), unsigned(url.port));
+  headers.Add("HOST", host);
+  SetStatus("host = " + host);
   if (!m_control.GetDoc(link.c_str(), nullptr, m_outputFile.c_str())) {
     headers.Clear();
     SetStatus("Error: " + m_control.LastError());
@@ -194,6 +211,8 @@ void CHttpGetDlg::FailRequest(const std::string& text) {
     Finish();
   }
 }
+
+void CHttpGetDlg::CancelTransfer() { m_control.Cancel(); }
 
 void CHttpGetDlg::DropOutput() {
   if (m_item) m_item->DeleteNewTempFile();
@@ -248,8 +267,14 @@ void CHttpGetDlg::OnDocOutput(CHttpDocOutput& doc) {
   if (doc.Stage() == HTTPCTL_DOC_HEADERS) {
     CheckReply(doc);
   } else if (doc.Stage() == HTTPCTL_DOC_DATA && !m_failed) {
+    if (DiskShort()) return FailRequest(kDiskShortHint);
     ReportProgress(doc.BytesTransferred(), doc.BytesTotal());
   }
+}
+
+void CHttpGetDlg::OnTimeout(short event, BOOL* keepWaiting) {
+  SetStatus(FormatText("Timeout event = %d", event));
+  *keepWaiting = FALSE;  // the silence ends the fetch as failed
 }
 
 void CHttpGetDlg::OnError(short number, std::string& description, long, const std::string&,
@@ -292,7 +317,7 @@ void CHttpGetDlg::OnProtocolStateChanged(short state) {
     m_redirect.clear();
     ++m_redirects;
     if (!m_outputFile.empty()) DeleteFileA(m_outputFile.c_str());
-    Post(WM_TEZ_OP_START);
+    PostStart();
     return;
   }
   if (m_item) {

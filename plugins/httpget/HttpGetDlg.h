@@ -37,6 +37,7 @@ class CHttpGetDlg : public CFetchDlg, private IHttpControlEvents {
   void OnStateChanged(short state) override;
   void OnProtocolStateChanged(short state) override;
   void OnDocOutput(CHttpDocOutput& doc) override;
+  void OnTimeout(short event, BOOL* keepWaiting) override;
 
   void Accept();
   void Refuse(const char* hint, const char* mail, const char* status);
@@ -45,7 +46,8 @@ class CHttpGetDlg : public CFetchDlg, private IHttpControlEvents {
   void CheckReply(const CHttpDocOutput& doc);
   // Ends the operation in error: marks the item, mails the text, cancels.
   void FailRequest(const std::string& text);
-  void DropOutput();
+  void DropOutput() override;
+  void CancelTransfer() override;
   void Finish() override;
 
   CHttpControl m_control;

@@ -104,6 +104,10 @@ void CLogDlg::SendLog() {
 
 LRESULT CLogDlg::OnSendLogMessage(WPARAM, LPARAM) {
   SetStatus("OnSendLogMessage");
+  if (m_sending) {  // one send at a time: this one follows the send in work
+    ++m_waitingSends;
+    return 0;
+  }
   m_sending = 1;
   m_delivered = 0;
   if (GetFileAttributesA(m_document.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -113,6 +117,7 @@ LRESULT CLogDlg::OnSendLogMessage(WPARAM, LPARAM) {
   }
   KillSendTimer();
   m_sendTimer = SetTimer(m_hwnd, kSendTimerId, kSendTimerMs, nullptr);
+  m_sendMoved = 0;
   m_timeoutsArmed = 1;
   m_control.SetTimeout(HTTPCTL_TIMEOUT_CONNECT, m_timeout);
   m_control.SetTimeout(HTTPCTL_TIMEOUT_RECEIVE, 2 * m_timeout);
@@ -130,10 +135,18 @@ LRESULT CLogDlg::OnSendLogMessage(WPARAM, LPARAM) {
   return 0;
 }
 
+// The send timer measures silence, as the control's time-outs do: a send
+// that moved since the timer was set waits another period.
 void CLogDlg::OnTimer(UINT_PTR id) {
   SetStatus("OnTimer()");
   if (id != kSendTimerId) return;
   KillSendTimer();
+  const uint64_t moved = m_control.BytesMoved();
+  if (m_sending && !m_delivered && moved != m_sendMoved) {
+    m_sendMoved = moved;
+    m_sendTimer = SetTimer(m_hwnd, kSendTimerId, kSendTimerMs, nullptr);
+    return;
+  }
   Post(WM_TEZ_LOG_FAIL);
 }
 
@@ -226,6 +239,10 @@ void CLogDlg::FinishSend() {
   m_delivered = 0;
   m_stopped = 0;
   MailEvent(TEZ_EVENT_STOP);
+  if (m_waitingSends > 0) {
+    --m_waitingSends;
+    Post(WM_TEZ_LOG_SEND);
+  }
 }
 
 void CLogDlg::DisarmTimeouts() {

@@ -57,9 +57,11 @@ class CLogDlg : public CItemOperatorDlg, private IHttpControlEvents {
   CDataItem* m_logItem = nullptr;
   std::string m_logText;
   UINT_PTR m_sendTimer = 0;
+  uint64_t m_sendMoved = 0;  // the send's bytes moved when its timer was set
   int m_paneToFile = 0;
   int m_timeoutsArmed = 0;
   int m_sending = 0;    // between the START and the STOP mail of a send
+  int m_waitingSends = 0;  // sends asked for during the one in work
   int m_delivered = 0;  // the receiver took the document
   long m_sentBytes = 0;  // how much of the document the send took
 };

@@ -94,7 +94,7 @@ TEST_F(FtpControl, FetchesAFileWithItsEventsInOrder) {
 TEST_F(FtpControl, EveryRefusalAndBrokenTransferRaisesTheErrorOnce) {
   const std::string bytes = FtpFixture(200000);
   for (const char* name : {"refuse425-a.bin", "refuse426-a.bin", "short-a.bin", "reset-a.bin",
-                           "stall-a.bin", "long-a.bin"})
+                           "stall-a.bin", "long-a.bin", "trickle-a.bin", "plain-a.bin"})
     WriteBytes(name, bytes);
   ctl.SetIdleTimeout(2000);
   const struct {
@@ -115,6 +115,9 @@ TEST_F(FtpControl, EveryRefusalAndBrokenTransferRaisesTheErrorOnce) {
       {"reset mid-file", FtpUrlOf("/reset-a.bin"), FTPCTL_ERR_CONNECTION_LOST, "",
        FTPCTL_ERR_SHORT},
       {"stalled", FtpUrlOf("/stall-a.bin"), FTPCTL_ERR_TIMEOUT, "", 0},
+      {"passive reply repeated", FtpUrlOf("/plain-a.bin", "repeat227:secret"),
+       FTPCTL_ERR_BAD_REPLY, "Bad reply: 227 outside the passive step", 0},
+      {"preliminary replies only", FtpUrlOf("/trickle-a.bin"), FTPCTL_ERR_TIMEOUT, "", 0},
       {"nobody listening", "ftp://127.0.0.1:1/a.bin", FTPCTL_ERR_CONNECT, "", 0},
   };
   for (const auto& c : cases) {
@@ -159,13 +162,25 @@ TEST_F(FtpControl, AProxyLogsInWithTheHostInTheUserName) {
   EXPECT_EQ(bytes, ReadFileText("out.bin"));
 }
 
+// Without an output file a fetch runs and drops what it receives.
+TEST_F(FtpControl, WithoutAnOutputFileTheFileIsFetchedAndDropped) {
+  WriteBytes("whole.bin", FtpFixture(5000));
+  for (const char* out : {static_cast<const char*>(nullptr), ""}) {
+    ev = Events();
+    ASSERT_TRUE(ctl.GetFile(FtpUrlOf("/whole.bin").c_str(), nullptr, out)) << ctl.LastError();
+    ASSERT_TRUE(PumpUntil([&] { return ev.closed > 0; })) << ev.Joined();
+    EXPECT_TRUE(ev.errors.empty()) << ev.lastErrorText;
+    EXPECT_EQ(5000, ev.received);
+    EXPECT_EQ(1, ev.Count("doc 4"));
+  }
+}
+
 TEST_F(FtpControl, AFetchThatCannotStartRaisesNoEvent) {
   WriteBytes("whole.bin", "x");
   for (const char* url : {"http://127.0.0.1/whole.bin", "ftp://127.0.0.1/", ""}) {
     EXPECT_FALSE(Fetch(url)) << url;
     EXPECT_FALSE(ctl.LastError().empty()) << url;
   }
-  EXPECT_FALSE(Fetch(FtpUrlOf("/whole.bin"), ""));
   QueueQuiet();
   EXPECT_TRUE(ev.events.empty()) << ev.Joined();
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -113,9 +114,9 @@ class PluginHost : public ::testing::Test {
     DestroyWindow(host);
     QueueQuiet();
   }
-  // A fresh item whose link is given.
-  void MakeItem(CDataItem& item, const std::string& link) {
-    WriteIni("Items.inx", "[1]\r\nlink=" + link + "\r\nrecStatus=0\r\n");
+  // A fresh item whose link is given (more: further keys, one a line).
+  void MakeItem(CDataItem& item, const std::string& link, const std::string& more = "") {
+    WriteIni("Items.inx", "[1]\r\nlink=" + link + "\r\nrecStatus=0\r\n" + more);
     item.Init(1, 1, "News", "Items.inx", "TezParam.inx", "tmp\\", 0, nullptr, nullptr, nullptr,
               "wav", 1, nullptr);
     ASSERT_EQ(1, item.Load());
@@ -273,6 +274,172 @@ TEST_F(FtpGet, AStopAtAnyMomentEndsWithOneStopMail) {
   }
 }
 
+// A server that holds the item with preliminary replies alone ends it in
+// error after the library's idle time-out; a fetch that would leave less
+// free space than is kept for recording ends as an item error too.
+TEST_F(FtpGet, SilenceOrAFullDiskEndsTheItemInErrorWithOneStop) {
+  WriteIni("FtpIndex.inx", "[TezFtpGet.dll]\r\nidleTimeout=1000\r\n");
+  WriteBytes("trickle-item.bin", FtpFixture(1000));
+  WriteBytes("item.bin", FtpFixture(300000));
+  const struct {
+    const char* what;
+    const char* file;
+    const char* param;  // TezParam.inx
+    const char* hint;
+  } cases[] = {
+      {"preliminary replies only", "/trickle-item.bin", "",
+       "FTP error: The server did not answer in time"},
+      {"disk at the kept space", "/item.bin", "[Notifications]\r\nminRecSpace=2000000000\r\n",
+       "Not enough disk space."},
+  };
+  for (const auto& c : cases) {
+    WriteIni("TezParam.inx", c.param);
+    ASSERT_EQ(1, ftp.init3(host, "\\\\.\\mailslot\\unused", Hook, 0, 0, "FtpIndex.inx"));
+    g_mail.clear();
+    ClearTempFolder();
+    CDataItem item;
+    MakeItem(item, FtpUrlOf(c.file));
+    ftp.operate(&item);
+    ASSERT_TRUE(WaitStops(1)) << c.what;
+    TimerPeriodPassed(kFetchEndWaitMs);
+    EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP)) << c.what;
+    ASSERT_EQ(1u, Errors().size()) << c.what;
+    EXPECT_EQ("6", Key("recStatus")) << c.what;
+    EXPECT_EQ(c.hint, Key("errorHint")) << c.what;
+    EXPECT_EQ(0, CountFiles("tmp\\*.tzx")) << c.what;
+    ftp.close();
+  }
+  WriteIni("TezParam.inx", "");
+}
+
+// A server's refusal reaches the item's hint without its control
+// characters and cut short; the item's log line stays one line of fifteen
+// fields.
+TEST_F(FtpGet, ARefusalTextIsMadeFitForTheHintAndTheLogLine) {
+  ASSERT_EQ(1, ftp.init3(host, "\\\\.\\mailslot\\unused", Hook, 0, 0, nullptr));
+  WriteBytes("refusecr-item.bin", "x");
+  CDataItem item;
+  MakeItem(item, FtpUrlOf("/refusecr-item.bin"));
+  ftp.operate(&item);
+  ASSERT_TRUE(WaitStops(1));
+  const std::string hint = Key("errorHint");
+  EXPECT_EQ(0u, hint.find("FTP error: 550 No,such, filezzz")) << hint;
+  EXPECT_EQ(200u, hint.size());
+
+  WriteIni("TezItemOperators.inx", "");
+  DeleteFileA("TezP1.inx");
+  ASSERT_EQ(1, log.init3(host, nullptr, Hook, 0, 0, nullptr));
+  log.logItem(&item, "FileDisk");
+  ASSERT_TRUE(WaitStops(2));
+  const std::string line = ReadFileText("TezP1.inx");
+  EXPECT_EQ(line.size() - 2, line.find("\r\n")) << line;
+  EXPECT_EQ(14, std::count(line.begin(), line.end(), ',')) << line;
+  EXPECT_NE(std::string::npos, line.find(",1,FTP error: 550 No%2Csuch%2C filezzz")) << line;
+}
+
+// The lines a status pane takes from the moment it is watched to its end.
+std::vector<std::string> g_paneLines;
+WNDPROC g_paneProc = nullptr;
+
+LRESULT CALLBACK PaneWatch(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == EM_REPLACESEL && lp) g_paneLines.push_back(reinterpret_cast<const char*>(lp));
+  return CallWindowProcA(g_paneProc, pane, msg, wp, lp);
+}
+
+void WatchPane(const char* caption, int id) {
+  g_paneLines.clear();
+  HWND pane = GetDlgItem(OwnDialog(caption), id);
+  ASSERT_TRUE(pane);
+  g_paneProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PaneWatch)));
+}
+
+bool PaneShowed(const std::string& text) {
+  for (const std::string& line : g_paneLines)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// An item taken right after the "Get" button's fetch ended, while that
+// fetch's end still waits, gets its own whole file and its one stop.
+TEST_F(FtpGet, AnItemAfterTheButtonsFetchGetsItsOwnWholeFile) {
+  WriteIni("FtpIndex.inx", "[TezFtpGet.dll]\r\nshowDialog=1\r\n");
+  ASSERT_EQ(1, ftp.init3(host, "\\\\.\\mailslot\\unused", Hook, 0, 0, "FtpIndex.inx"));
+  HWND dialog = OwnDialog("Brindale Ftp Get");
+  ASSERT_TRUE(dialog && IsWindowVisible(dialog));
+  WriteBytes("button.bin", FtpFixture(1000));
+  DeleteFileA("button-out.bin");
+  SetDlgItemTextA(dialog, 1002, FtpUrlOf("/button.bin").c_str());
+  SetDlgItemTextA(dialog, 1005, "button-out.bin");
+  SendDlgItemMessageA(dialog, 1000, BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil([] { return ReadFileText("button-out.bin").size() == 1000; }));
+  QueueQuiet();  // the button's fetch waits for its end
+
+  const std::string bytes = FtpFixture(400000);  // sent in about 4 s
+  WriteBytes("slow-item.bin", bytes);
+  g_mail.clear();
+  CDataItem item;
+  MakeItem(item, FtpUrlOf("/slow-item.bin"));
+  ftp.operate(&item);
+  ASSERT_TRUE(WaitStops(1));
+  // As it stands when its stop comes.
+  EXPECT_EQ("400000", Key("lengthBytes"));
+  EXPECT_EQ("1", Key("numberPlayableTempFiles"));
+  std::string file;
+  ASSERT_EQ(1, item.GetFirstFile(file, 0));
+  EXPECT_EQ(bytes, ReadFileText(file));
+  TimerPeriodPassed(kFetchEndWaitMs);
+  EXPECT_EQ(1, CountEvents(TEZ_EVENT_START));
+  EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
+  EXPECT_TRUE(Errors().empty());
+}
+
+// Closing runs the clean-up's fetch of an address that never resolves;
+// the fetch in work ends with its one stop, its item as it was before the
+// fetch or, when the file was complete, as fetched.
+TEST_F(FtpGet, ClosingRunsTheCleanUpFetchAndLeavesTheItemAsItWasOrAsFetched) {
+  WriteBytes("stall-close.bin", FtpFixture(200000));
+  WriteBytes("item.bin", FtpFixture(1000));
+  const struct {
+    const char* what;
+    const char* file;
+    bool complete;
+  } cases[] = {
+      {"during a stalled transfer", "/stall-close.bin", false},
+      {"while the end waits", "/item.bin", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(1, ftp.init3(host, "\\\\.\\mailslot\\unused", Hook, 0, 0, nullptr));
+    WatchPane("Brindale Ftp Get", 1003);
+    g_mail.clear();
+    ClearTempFolder();
+    CDataItem item;
+    MakeItem(item, FtpUrlOf(c.file), "startDownload=5\r\nfinishDownload=6\r\nlengthBytes=7\r\n");
+    ftp.operate(&item);
+    if (c.complete) {
+      ASSERT_TRUE(PumpUntil([this] { return Key("lengthBytes") == "1000"; }));
+    } else {
+      ASSERT_TRUE(PumpUntil([] {
+        for (const MailMessage& m : g_mail)
+          if (m.message == TEZ_MSG_STATUS) return true;
+        return false;
+      }));
+    }
+    ftp.close();
+    QueueQuiet();
+    EXPECT_TRUE(PaneShowed("Host not found: brindale-cleanup.invalid"));
+    EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ("0", Key("recStatus"));
+    EXPECT_EQ("", Key("errorHint"));
+    EXPECT_EQ(c.complete ? 1 : 0, CountFiles("tmp\\*.tzx"));
+    EXPECT_EQ(c.complete ? "1" : "", Key("numberPlayableTempFiles"));
+    EXPECT_EQ(c.complete ? "1000" : "7", Key("lengthBytes"));
+    item.ClearTempFiles(1);
+  }
+}
+
 TEST_F(LogPlugin, LinesAreSentThenArchivedWithTheirLineEnds) {
   const std::string url = "http://127.0.0.1:" + std::to_string(TestServerPort()) + "/log/200";
   WriteIni("TezParam.inx", "[Recorder]\r\nlogUrl=" + url + "\r\n[DragDrop]\r\ntezID=lis7\r\n");
@@ -366,6 +533,57 @@ TEST_F(LogPlugin, LinesLoggedDuringASendWaitForTheNextOne) {
   EXPECT_EQ(archive.find(first), archive.rfind(first));
   EXPECT_EQ(archive.find(later), archive.rfind(later));
   EXPECT_EQ(archive.size() - next.size(), archive.rfind(next));
+}
+
+// The time-outs of a send measure the receiver's silence: a receiver that
+// takes a document more slowly than the time-out allows, but takes it all
+// the while, gets it.
+TEST_F(LogPlugin, ASendThatKeepsMovingOutlastsItsTimeOut) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(TestServerPort()) +
+                          "/log/slowread?rate=200000";
+  WriteIni("TezParam.inx", "[Recorder]\r\nlogUrl=" + url + "\r\n[DragDrop]\r\ntimeout=2000\r\n");
+  WriteIni("TezItemOperators.inx", "");
+  std::string document;
+  while (document.size() < 1500000) document += "lis7,0,0,http://host/a.wav,1,2,3\r\n";
+  WriteBytes("TezP1.inx", document);
+  DeleteFileA("TezP2.inx");
+  DeleteFileA("log-received.txt");
+  ASSERT_EQ(1, log.init3(host, nullptr, Hook, 0, 0, nullptr));
+  log.sendLog();
+  ASSERT_TRUE(WaitStops(1));
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+  EXPECT_FALSE(PathExists("TezP1.inx"));
+  EXPECT_TRUE(document == ReadFileText("log-received.txt"));
+}
+
+// A second send asked for while one is under way follows it: the document
+// goes out and into the archive once, and each send mails its one stop.
+TEST_F(LogPlugin, ASecondSendDuringASendFollowsIt) {
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(TestServerPort()) + "/log/200?ms=1500";
+  WriteIni("TezParam.inx", "[Recorder]\r\nlogUrl=" + url + "\r\n[DragDrop]\r\ntezID=lis7\r\n");
+  DeleteFileA("TezP1.inx");
+  DeleteFileA("TezP2.inx");
+  DeleteFileA("log-received.txt");
+  ASSERT_EQ(1, log.init3(host, nullptr, Hook, 0, 0, nullptr));
+  CDataItem a;
+  MakeItem(a, "ftp://host/a.wav");
+  log.logItem(&a, "FileDisk");
+  ASSERT_TRUE(WaitStops(1));
+  const std::string document = ReadFileText("TezP1.inx");
+  g_mail.clear();
+  log.sendLog();
+  log.sendLog();
+  ASSERT_TRUE(WaitStops(2)) << CountEvents(TEZ_EVENT_STOP) << " stops";
+  QueueQuiet();
+  EXPECT_EQ(2, CountEvents(TEZ_EVENT_START));
+  EXPECT_EQ(2, CountEvents(TEZ_EVENT_STOP));
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+  EXPECT_EQ(document, ReadFileText("log-received.txt"));
+  EXPECT_FALSE(PathExists("TezP1.inx"));
+  const std::string archive = ReadFileText("TezP2.inx");
+  ASSERT_NE(std::string::npos, archive.find(document));
+  EXPECT_EQ(archive.find(document), archive.rfind(document));
 }
 
 TEST_F(LogPlugin, AStopOrAFailureAtAnyMomentEndsTheSendWithOneStopMail) {

@@ -15,8 +15,14 @@ so on RETR (SIZE always tells the file's full size):
   reset-       the first half is sent, then the data connection is reset
   stall-       the first half is sent, then the server stays silent
   long-        the file and 1000 bytes more are sent
+  trickle-     "150" and then another "150" line every 0.3 s until the
+               client leaves (for up to 300 s), and never any data
+  refusecr-    a 550 refusal whose text holds commas, a CR, a bell and
+               1000 more letters
+  slow-        the file is sent in pieces of 10000 bytes, one each 0.1 s
 The login "spaced" (password "secret") gets its passive replies with a
-blank after each comma: "(127, 0, 0, 1, p1, p2)".
+blank after each comma: "(127, 0, 0, 1, p1, p2)"; the login "repeat227"
+(password "secret") gets each passive reply 20 times.
 """
 import os
 import socket
@@ -53,6 +59,17 @@ class HalfProducer:
         return b""
 
 
+class SlowProducer:
+    """A file in pieces of 10000 bytes, one each 0.1 s."""
+
+    def __init__(self, fd):
+        self.file = fd
+
+    def more(self):
+        time.sleep(0.1)
+        return self.file.read(10000)
+
+
 class Handler(FTPHandler):
     banner = "Brindale test FTP server ready."
     use_sendfile = False  # the half producers hand their bytes over themselves
@@ -61,6 +78,8 @@ class Handler(FTPHandler):
     def respond(self, resp, *args, **kwargs):
         if resp.startswith("227") and self.username == "spaced":
             resp = resp.replace(",", ", ")
+        if resp.startswith("227") and self.username == "repeat227":
+            resp = "\r\n".join([resp] * 20)
         return super().respond(resp, *args, **kwargs)
 
     def ftp_RETR(self, file):
@@ -70,7 +89,19 @@ class Handler(FTPHandler):
             if name.startswith("refuse%s-" % code):
                 self.respond("%s %s" % (code, text))
                 return None
+        if name.startswith("refusecr-"):
+            self.respond("550 No,\rsuch, file\x07" + "z" * 1000)
+            return None
         kind = name.split("-", 1)[0] if "-" in name else ""
+        if kind == "trickle":
+            end = time.time() + 300
+            try:
+                while time.time() < end:
+                    self.socket.send(b"150 Still opening the data connection.\r\n")
+                    time.sleep(0.3)
+            except OSError:
+                pass
+            return None
         if kind == "long":
             try:
                 with self.run_as_current_user(self.fs.open, file, "rb") as fd:
@@ -80,14 +111,15 @@ class Handler(FTPHandler):
                 return None
             self.push_dtp_data(data + b"x" * 1000, isproducer=False, cmd="RETR")
             return file
-        if kind not in ("short", "reset", "stall"):
+        if kind not in ("short", "reset", "stall", "slow"):
             return super().ftp_RETR(file)
         try:
             fd = self.run_as_current_user(self.fs.open, file, "rb")
         except OSError as err:
             self.respond("550 %s." % err.strerror)
             return None
-        self.push_dtp_data(HalfProducer(self, fd, kind), isproducer=True, file=fd, cmd="RETR")
+        producer = SlowProducer(fd) if kind == "slow" else HalfProducer(self, fd, kind)
+        self.push_dtp_data(producer, isproducer=True, file=fd, cmd="RETR")
         return file
 
 
@@ -99,6 +131,7 @@ def main():
     authorizer.add_anonymous(root)
     authorizer.add_user("user", "secret", root)
     authorizer.add_user("spaced", "secret", root)
+    authorizer.add_user("repeat227", "secret", root)
     authorizer.add_user("anonymous@far.example", "brindale@", proxied)
     Handler.authorizer = authorizer
     Handler.passive_ports = None

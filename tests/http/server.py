@@ -10,6 +10,8 @@ body(n) = (b"0123456789abcdef" * ...)[:n]):
   /noclen/n            200, body delimited by the close of the connection
   /chunked/n           200, chunked in pieces of 1000 bytes
   /slow/n?ms=d&k=b     200, b bytes every d milliseconds
+  /endless?ms=d&k=b    200 without a length, b bytes every d milliseconds
+                       until the client leaves (at most 60 s)
   /big/n               200, n bytes sent as fast as possible
   /status/c            reply code c with a small body
   /redirect/c?to=loc   reply code c with Location loc
@@ -19,6 +21,8 @@ body(n) = (b"0123456789abcdef" * ...)[:n]):
   /files/<path>        a file below the server's working folder
   /cookie              echoes the Cookie header (empty body without one)
   /echo                echoes the request line and headers
+  /seen                the request lines and headers of every request
+                       since the last /seen, each ended by an empty line
   /post                stores a POST body; GET /posted returns the last one
                        and /postedtype the Content-Type it came with
   HEAD of any path     200 with Content-Length 1000 and no body, then the
@@ -46,6 +50,8 @@ Log receiver of the item log upload (POST only):
   /log/c[?ms=d]        appends the body to log-received.txt in the working
                        folder and answers with reply code c (after d ms)
   /log/silent          reads the body and never answers
+  /log/slowread?rate=b reads the body at b bytes a second through a small
+                       receive buffer, then stores it and answers 200
 A request line with an absolute http:// address is a proxy request: it is
 answered with 407 unless Proxy-Authorization matches --proxy-auth (when
 given), and then served by its path with the header X-Via-Proxy: 1.
@@ -74,6 +80,7 @@ class Handler(BaseHTTPRequestHandler):
     proxy_auth = None
     posted = b""
     posted_type = ""
+    seen = []
     lock = threading.Lock()
 
     def log_message(self, fmt, *args):
@@ -111,6 +118,10 @@ class Handler(BaseHTTPRequestHandler):
         u = urllib.parse.urlsplit(target)
         parts = [p for p in u.path.split("/") if p]
         q = dict(urllib.parse.parse_qsl(u.query))
+        if parts != ["seen"]:
+            head = [self.requestline] + ["%s: %s" % kv for kv in self.headers.items()]
+            with Handler.lock:
+                Handler.seen.append("\n".join(head) + "\n")
         return parts, q
 
     def do_GET(self):
@@ -161,6 +172,25 @@ class Handler(BaseHTTPRequestHandler):
             except (BrokenPipeError, ConnectionResetError):
                 pass
             self.close_connection = True
+        elif head == "endless":
+            ms = int(q.get("ms", "50"))
+            k = int(q.get("k", "65536"))
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            end = time.time() + 60
+            try:
+                while time.time() < end:
+                    self.wfile.write(body(k))
+                    self.wfile.flush()
+                    time.sleep(ms / 1000.0)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            self.close_connection = True
+        elif head == "seen":
+            with Handler.lock:
+                heads, Handler.seen = Handler.seen, []
+            self.reply(200, "\n".join(heads).encode())
         elif head == "status":
             self.reply(int(arg), b"status body %s\n" % arg.encode())
         elif head == "redirect":
@@ -223,8 +253,11 @@ class Handler(BaseHTTPRequestHandler):
         if r is None:
             return
         n = int(self.headers.get("Content-Length", "0"))
-        data = self.rfile.read(n)
         parts, q = r
+        if parts == ["log", "slowread"]:
+            self.read_slowly(n, int(q.get("rate", "200000")))
+            return
+        data = self.rfile.read(n)
         if parts and parts[0] == "log":
             time.sleep(int(q.get("ms", "0")) / 1000.0)
             self.log_receiver(parts[1] if len(parts) > 1 else "", data)
@@ -245,6 +278,18 @@ class Handler(BaseHTTPRequestHandler):
         net_silent(self, [])
 
     # ---- Log receiver of the item log upload --------------------------
+    def read_slowly(self, n, rate):
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8192)
+        step = max(1, rate // 20)
+        data = b""
+        while len(data) < n:
+            piece = self.rfile.read(min(step, n - len(data)))
+            if not piece:
+                break
+            data += piece
+            time.sleep(0.05)
+        self.log_receiver("200", data)
+
     def log_receiver(self, arg, data):
         if arg == "silent":
             time.sleep(600)
@@ -381,8 +426,9 @@ UPDATE_ROUTES = {
 
 # --- Routes of the main program's connection test -------------------------
 
-# /testinifile/<variant>: the test file in ini form; "good" passes the
-# check, "upper" names test.INI, "badsum" holds 1, 2 and 4.
+# /testinifile/<variant>[?ms=d]: the test file in ini form (after d
+# milliseconds); "good" passes the check, "upper" names test.INI, "badsum"
+# holds 1, 2 and 4.
 CONNECTION_TEST_FILES = {
     "good": ("test.ini", 1, 2, 3),
     "upper": ("test.INI", 1, 2, 3),
@@ -396,6 +442,8 @@ def connection_test_file(handler, parts):
         handler.reply(404, b"no such test file")
         return
     name, a, b, c = CONNECTION_TEST_FILES[variant]
+    query = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(handler.path).query))
+    time.sleep(int(query.get("ms", "0")) / 1000.0)
     text = "[fileName]\r\nfileName=%s\r\n[parameters]\r\nnum1=%d\r\nnum2=%d\r\nnum3=%d\r\n" % (
         name, a, b, c)
     handler.reply(200, text.encode())

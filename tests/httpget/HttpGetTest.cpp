@@ -122,9 +122,9 @@ class HttpGet : public ::testing::Test {
   }
   void Init() { ASSERT_EQ(1, p.init3(host, "\\\\.\\mailslot\\unused", Hook, 0, 0, nullptr)); }
 
-  // A fresh item whose link is given.
-  void MakeItem(CDataItem& item, const std::string& link) {
-    WriteFile("Items.inx", "[1]\r\nlink=" + link + "\r\nrecStatus=0\r\n");
+  // A fresh item whose link is given (more: further keys, one a line).
+  void MakeItem(CDataItem& item, const std::string& link, const std::string& more = "") {
+    WriteFile("Items.inx", "[1]\r\nlink=" + link + "\r\nrecStatus=0\r\n" + more);
     Ini().ReloadFile("Items.inx");
     item.Init(1, 1, "News", "Items.inx", "TezParam.inx", "tmp\\", 0, nullptr, nullptr, nullptr,
               "mp3", 1, nullptr);
@@ -355,6 +355,115 @@ TEST_F(HttpGet, SendsHostAndTheSitesOwnCookiesThroughTheProxy) {
   Ini().ReloadFile(InCurrentDirectory("TezParam.inx").c_str());
 }
 
+// A server that stays silent (from the start, or after part of the body)
+// ends the fetch after the library's idle time-out; one that keeps sending,
+// however slowly, does not.
+TEST_F(HttpGet, SilenceEndsTheFetchAsFailedWithOneStop) {
+  WriteFile("HttpIndex.inx", "[TezHttpGet.dll]\r\nidleTimeout=1000\r\n");
+  Ini().ReloadFile(InCurrentDirectory("HttpIndex.inx").c_str());
+  ASSERT_EQ(1, p.init3(host, "\\\\.\\mailslot\\unused", Hook, 0, 0, "HttpIndex.inx"));
+  struct Case { const char* path; bool fails; } cases[] = {
+      {"/silent", true},
+      {"/slow/100000?ms=60000&k=1000", true},  // 1000 bytes, then silence
+      {"/slow/6000?ms=400&k=1000", false},     // longer than the time-out, never silent
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    g_mail.clear();
+    ClearTempFolder();
+    CDataItem item;
+    MakeItem(item, TestUrl(c.path));
+    p.operate(&item);
+    ASSERT_TRUE(WaitStop());
+    TimerPeriodPassed(kFetchEndWaitMs);
+    EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
+    if (c.fails) {
+      ASSERT_EQ(1u, Errors().size());
+      EXPECT_EQ("Failed to download item.", Errors()[0]);
+      EXPECT_EQ("6", Key("recStatus"));
+      EXPECT_EQ("Failed to download item.", Key("errorHint"));
+      EXPECT_TRUE(TempFiles().empty());
+    } else {
+      EXPECT_TRUE(Errors().empty());
+      EXPECT_EQ("6000", Key("lengthBytes"));
+    }
+  }
+}
+
+// The host that a request connects to is the one its HOST header names and
+// whose cookies it carries: a link (or a redirection) that an item would
+// read as naming another host is refused, and a link without a path still
+// names its host.
+TEST_F(HttpGet, OnlyTheConnectedHostIsNamedAndGetsItsCookies) {
+  ASSERT_TRUE(InternetSetCookieA("http://victim.example/", "v", "1"));
+  Init();
+  const std::string port = std::to_string(TestServerPort());
+  const std::string base = "http://127.0.0.1:" + port;
+  const std::string twoHosts = "Bad URL: the link names two hosts";
+  const std::string notFound = "Http error [404]: Link not found";
+  // request: the request line expected, with host the header that follows.
+  struct Case { std::string link, error, request, host; } cases[] = {
+      {base + "?@victim.example/x", twoHosts, "", ""},
+      {base + "#@victim.example/x", twoHosts, "", ""},
+      {TestUrl("/redirect/302?to=" + base + "?@victim.example/x"), twoHosts, "", ""},
+      {base, notFound, "GET / HTTP/1.0", "127.0.0.1:" + port},
+      {base + "?id=5", notFound, "GET /?id=5 HTTP/1.0", "127.0.0.1:" + port},
+      {TestUrl("/redirect/302?to=http://localhost:" + port), notFound, "GET / HTTP/1.0",
+       "localhost:" + port},
+  };
+  auto seen = [&] {
+    g_mail.clear();
+    p.getLink(TestUrl("/seen").c_str(), "seen.txt");
+    EXPECT_TRUE(PumpUntil([] { return CountEvents(TEZ_EVENT_STOP) > 0; }));
+    g_mail.clear();
+    return ReadFileText("seen.txt");
+  };
+  seen();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    CDataItem item;
+    MakeItem(item, c.link);
+    p.operate(&item);
+    ASSERT_TRUE(WaitStop());
+    EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
+    ASSERT_EQ(1u, Errors().size());
+    EXPECT_EQ(c.error, Errors()[0]);
+    EXPECT_EQ(c.error, Key("errorHint"));
+    const std::string heads = seen();
+    EXPECT_EQ(std::string::npos, heads.find("v=1")) << heads;
+    EXPECT_EQ(std::string::npos, heads.find("victim.example:")) << heads;
+    if (c.request.empty()) continue;
+    // The heads of the requests are parted by empty lines.
+    const size_t at = heads.find(c.request + "\n");
+    ASSERT_NE(std::string::npos, at) << heads;
+    const size_t end = heads.find("\n\n", at);
+    const std::string head = end == std::string::npos ? heads.substr(at)
+                                                      : heads.substr(at, end - at + 1);
+    EXPECT_NE(std::string::npos, head.find("\nHOST: " + c.host + "\n")) << heads;
+  }
+}
+
+// A fetch leaves the free space kept for recording: an endless body stops
+// as an item error instead of filling the disk.
+TEST_F(HttpGet, AFetchStopsAtTheFreeSpaceKeptForRecording) {
+  WriteFile("TezParam.inx", "[Notifications]\r\nminRecSpace=2000000000\r\n");
+  Ini().ReloadFile(InCurrentDirectory("TezParam.inx").c_str());
+  Init();
+  CDataItem item;
+  MakeItem(item, TestUrl("/endless?ms=50&k=65536"));
+  p.operate(&item);
+  EXPECT_TRUE(WaitStop());
+  DeleteFileA("TezParam.inx");
+  Ini().ReloadFile(InCurrentDirectory("TezParam.inx").c_str());
+  TimerPeriodPassed(kFetchEndWaitMs);
+  EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
+  ASSERT_EQ(1u, Errors().size());
+  EXPECT_EQ("Not enough disk space.", Errors()[0]);
+  EXPECT_EQ("6", Key("recStatus"));
+  EXPECT_EQ("Not enough disk space.", Key("errorHint"));
+  EXPECT_TRUE(TempFiles().empty());
+}
+
 TEST_F(HttpGet, GetLinkRefusesBadLinksAndRemovesAFailedFile) {
   Init();
   struct Case { const char* url; const char* error; } cases[] = {
@@ -441,6 +550,198 @@ TEST_F(HttpGet, ConnectionTestMailGoesOnlyToTheMappedQueue) {
   EXPECT_EQ(ServerBody(10), ReadFileText("conn.txt"));
   EXPECT_TRUE(g_mail.empty());
   queue.CloseMail(name);
+}
+
+// A fetch of about 5 s, longer than the wait for a fetch's end.
+std::string SlowBody() { return ServerBody(50000); }
+std::string SlowUrl() { return TestUrl("/slow/50000?ms=100&k=1000"); }
+
+// Each fetch ends on its own: an item taken right after the "Get" button's
+// fetch, and a "Get" click during an item's transfer, leave the item its
+// whole file and its one stop.
+TEST_F(HttpGet, TheGetButtonsFetchNeverEndsAnItemsFetch) {
+  WriteFile("Other.inx", "[TezHttpGet.dll]\r\nshowDialog=1\r\n");
+  Ini().ReloadFile((InCurrentDirectory("Other.inx")).c_str());
+  ASSERT_EQ(1, p.init3(host, "\\\\.\\mailslot\\unused", Hook, 0, 0, "Other.inx"));
+  HWND dialog = OwnDialog(kDialogCaption);
+  ASSERT_TRUE(dialog && IsWindowVisible(dialog));
+  for (bool clickDuringItem : {false, true}) {
+    SCOPED_TRACE(clickDuringItem ? "click during the item's transfer"
+                                 : "item right after the button's fetch");
+    ClearTempFolder();
+    if (!clickDuringItem) {
+      DeleteFileA("button.txt");
+      SetDlgItemTextA(dialog, 1002, TestUrl("/ok/100").c_str());
+      SetDlgItemTextA(dialog, 1005, "button.txt");
+      SendDlgItemMessageA(dialog, 1000, BM_CLICK, 0, 0);
+      ASSERT_TRUE(PumpUntil([] { return ReadFileText("button.txt") == ServerBody(100); }));
+      QueueQuiet();  // the button's fetch waits for its end
+    }
+    g_mail.clear();
+    CDataItem item;
+    MakeItem(item, SlowUrl());
+    p.operate(&item);
+    if (clickDuringItem) {
+      ASSERT_TRUE(PumpUntil([] { return !Statuses().empty(); }));
+      SendDlgItemMessageA(dialog, 1000, BM_CLICK, 0, 0);  // its fields show the item's fetch
+    }
+    ASSERT_TRUE(WaitStop(30000));
+    // As it stands when its stop comes.
+    EXPECT_EQ("50000", Key("lengthBytes"));
+    std::vector<std::string> files = TempFiles();
+    ASSERT_EQ(1u, files.size());
+    EXPECT_EQ(SlowBody(), ReadFileText("tmp\\" + files[0]));
+    EXPECT_EQ("1", Key("numberPlayableTempFiles"));
+    TimerPeriodPassed(kFetchEndWaitMs);
+    EXPECT_EQ(1, CountEvents(TEZ_EVENT_START));
+    EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+    EXPECT_NE("6", Key("recStatus"));
+  }
+}
+
+// A second GetLink, while the first one's end waits or before the first
+// has started, ends the first as its own, then fetches its own file whole.
+TEST_F(HttpGet, ASecondGetLinkEndsTheFirstAsItsOwn) {
+  Init();
+  struct Case {
+    const char* what;
+    std::string firstUrl;
+    bool firstEnds;  // the first is taken to its end before the second comes
+    bool firstKept;
+  } cases[] = {
+      {"while the first one's end waits", TestUrl("/ok/100"), true, true},
+      {"before the first has started", SlowUrl(), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_mail.clear();
+    DeleteFileA("first.txt");
+    p.getLink(c.firstUrl.c_str(), "first.txt");
+    if (c.firstEnds) {
+      ASSERT_TRUE(PumpUntil([] { return ReadFileText("first.txt") == ServerBody(100); }));
+      QueueQuiet();
+    }
+    p.getLink(SlowUrl().c_str(), "second.txt");
+    ASSERT_TRUE(PumpUntil([] { return CountEvents(TEZ_EVENT_STOP) >= 2; }, 30000))
+        << CountEvents(TEZ_EVENT_STOP) << " stops";
+    EXPECT_EQ(SlowBody(), ReadFileText("second.txt"));
+    EXPECT_EQ(c.firstKept, PathExists("first.txt"));
+    if (c.firstKept) {
+      EXPECT_EQ(ServerBody(100), ReadFileText("first.txt"));
+    }
+    TimerPeriodPassed(kFetchEndWaitMs);
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+    std::vector<int32_t> events;
+    for (const Mail& x : g_mail)
+      if (x.m.message == TEZ_MSG_EVENT) events.push_back(x.m.lParam[0]);
+    EXPECT_EQ((std::vector<int32_t>{TEZ_EVENT_START, TEZ_EVENT_STOP, TEZ_EVENT_START,
+                                    TEZ_EVENT_STOP}),
+              events);
+  }
+}
+
+// Closing during a fetch: an item whose transfer runs is left as it was
+// before the fetch, one whose file is complete keeps it; either way the
+// fetch ends with its one stop and no error.
+TEST_F(HttpGet, ClosingLeavesTheItemAsItWasOrAsFetched) {
+  struct Case {
+    const char* what;
+    std::string link;
+    bool complete;
+  } cases[] = {
+      {"during the transfer", TestUrl("/slow/200000?ms=100&k=1000"), false},
+      {"while the end waits", TestUrl("/ok/5000"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Init();
+    g_mail.clear();
+    ClearTempFolder();
+    CDataItem item;
+    MakeItem(item, c.link, "startDownload=5\r\nfinishDownload=6\r\nlengthBytes=7\r\n");
+    p.operate(&item);
+    if (c.complete)
+      ASSERT_TRUE(PumpUntil([this] { return Key("lengthBytes") == "5000"; }));
+    else
+      ASSERT_TRUE(PumpUntil([] { return !Statuses().empty(); }));
+    p.close();
+    QueueQuiet();
+    EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+    EXPECT_EQ("0", Key("recStatus"));
+    EXPECT_EQ("", Key("errorHint"));
+    EXPECT_EQ(c.complete ? 1u : 0u, TempFiles().size());
+    EXPECT_EQ(c.complete ? "1" : "", Key("numberPlayableTempFiles"));
+    EXPECT_EQ(c.complete ? "5000" : "7", Key("lengthBytes"));
+    if (!c.complete) {
+      EXPECT_EQ("5", Key("startDownload"));
+      EXPECT_EQ("6", Key("finishDownload"));
+    }
+  }
+}
+
+TEST_F(HttpGet, CloseEndsTheDialogLeftByAFailedSecondInitialize) {
+  Init();
+  ASSERT_TRUE(OwnDialog(kDialogCaption));
+  EXPECT_EQ(0, p.init3(nullptr, "\\\\.\\mailslot\\unused", Hook, 0, 0, nullptr));
+  EXPECT_EQ(0, p.state());
+  p.close();
+  EXPECT_FALSE(OwnDialog(kDialogCaption));
+}
+
+// Sets the registry so that Netscape's cookie file, this one, is asked
+// first; puts the values back at the end.
+class NetscapeCookieFile {
+ public:
+  explicit NetscapeCookieFile(const std::string& file) {
+    hadHtm_ = Read(HKEY_CLASSES_ROOT, ".htm", htm_);
+    Write(HKEY_CLASSES_ROOT, ".htm", nullptr, "Netscape.Markup");
+    char full[MAX_PATH];
+    GetFullPathNameA(file.c_str(), MAX_PATH, full, nullptr);
+    Write(HKEY_CURRENT_USER, kCookiesKey, "Cookie File", full);
+  }
+  ~NetscapeCookieFile() {
+    if (hadHtm_) Write(HKEY_CLASSES_ROOT, ".htm", nullptr, htm_);
+    else RegDeleteKeyValueA(HKEY_CLASSES_ROOT, ".htm", nullptr);
+    RegDeleteKeyA(HKEY_CURRENT_USER, kCookiesKey);
+  }
+
+ private:
+  static constexpr const char* kCookiesKey = "Software\\Netscape\\Netscape Navigator\\Cookies";
+  static bool Read(HKEY root, const char* key, std::string& out) {
+    char buf[1025] = {};
+    DWORD size = 1024;
+    if (RegGetValueA(root, key, nullptr, RRF_RT_REG_SZ, nullptr, buf, &size) != ERROR_SUCCESS)
+      return false;
+    out = buf;
+    return true;
+  }
+  static void Write(HKEY root, const char* key, const char* name, const std::string& value) {
+    HKEY k;
+    if (RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) !=
+        ERROR_SUCCESS) {
+      ADD_FAILURE() << "cannot write the registry key " << key;
+      return;
+    }
+    RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(k);
+  }
+  bool hadHtm_ = false;
+  std::string htm_;
+};
+
+TEST_F(HttpGet, ACookieWithAControlCharacterIsLeftOutAndTheFetchGoesOn) {
+  WriteFile("ns-cookies.txt",
+            "127.0.0.1\tFALSE\t/\tFALSE\t0\tbad\tx\ry\n"
+            "127.0.0.1\tFALSE\t/\tFALSE\t0\tgood\t1\n");
+  NetscapeCookieFile browser("ns-cookies.txt");
+  Init();
+  p.getLink(TestUrl("/cookie").c_str(), "got.txt");
+  ASSERT_TRUE(WaitStop());
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+  EXPECT_EQ("good=1", ReadFileText("got.txt"));
 }
 
 }  // namespace

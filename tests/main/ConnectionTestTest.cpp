@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "../http/HttpTestSupport.h"
+#include "ConnectionBindings.h"
 #include "ConnectionTest.h"
 #include "Forms.h"
 #include "SysUtils.h"
@@ -67,6 +68,23 @@ class Connection : public ::testing::Test {
 };
 
 }  // namespace
+
+// The fetch component's Close ends the plug-in (its status dialog) while
+// the library is still loaded, before it is freed.
+TEST(ConnectionBindings, CloseEndsThePlugInBeforeItIsFreed) {
+  HWND host = CreateWindowExA(0, "STATIC", "binding test host", 0, 0, 0, 0, 0, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_TRUE(host);
+  {
+    TBrindaleHttpGetInterface http;
+    ASSERT_TRUE(http.Loaded());
+    ASSERT_TRUE(http.Initialize2(host, "\\\\.\\mailslot\\unused", nullptr, 0, 0));
+    ASSERT_TRUE(OwnDialog("Brindale Http Get"));
+    http.Close();
+    EXPECT_FALSE(OwnDialog("Brindale Http Get"));
+  }
+  DestroyWindow(host);
+}
 
 TEST(ConnectionFile, TestFileCheck) {
   struct Case {
@@ -249,4 +267,43 @@ TEST_F(Connection, ShortEarlyAndCancelledDisconnectionRecords) {
   // gives no sign of having let go: a while is given for one to show.
   PumpUntil([] { return false; }, 500);
   EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(Connection, TheTimeOutRunsFromTheLastRecord) {
+  // About 8 s of a download reporting every half second outlasts a 4 s
+  // time-out; the page it fetched is no test file.
+  EXPECT_EQ(Run(0, "/slow/4000?ms=100&k=50", 4000), "Test failed.") << statuses_;
+  EXPECT_NE(statuses_.find("Downloading test data..."), std::string::npos) << statuses_;
+}
+
+TEST_F(Connection, ADialerErrorShowsTheDialersReason) {
+  char exe[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  CopyFileA((ExtractFilePath(exe) + "TezRasDialer.dll").c_str(), "TezRasDialer.dll", FALSE);
+  WriteText("TezRasDialer.inx", "[Entries]\r\nnames=Office\r\n");
+  struct Case {
+    int kind;
+    bool dialPanel;  // the dial-up panel usable after the error
+  } cases[] = {{1, true}, {3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TestWindow window(dir_ + "\\TezParam.inx");
+    TConnectionTest& test = window.test;
+    std::string last, finished = "<none>";
+    int dialPanel = -1;
+    test.OnStatus = [&](const std::string& s) { last = s; };
+    test.OnFinished = [&](const std::string& m) { finished = m; };
+    test.OnDialPanel = [&](bool on) { dialPanel = on; };
+    test.Start(c.kind, dir_ + "\\temp\\", TestUrl("/slow/200000?ms=100&k=500"));
+    ASSERT_TRUE(test.Running());
+    MailMessage error = {};
+    error.category = TEZ_MAIL_DIALER;
+    int32_t value = 0;
+    error.Fill(TEZ_MSG_ERROR, 1, &value, "Line busy");
+    test.MailArrived(error);
+    EXPECT_FALSE(test.Running());
+    EXPECT_EQ(last, "Error Line busy");
+    EXPECT_EQ(finished, "Test failed (Dialer could not connect)");
+    EXPECT_EQ(dialPanel, c.dialPanel ? 1 : 0);
+  }
 }

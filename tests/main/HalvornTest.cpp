@@ -297,6 +297,72 @@ TEST(HalvornBasketMenu, AutomaticRecordingSetFromTheMenuIsWrittenAndTheControlle
   }
 }
 
+TEST(HalvornBasketMenu, ASecondAutomaticRecordingRequestBringsTheOpenDialogForward) {
+  Install in(AllFiles());
+  WriteSettings(in);
+  ControlPeer peer;
+  ProcessGuard p(StartHalvorn(in, "/DEBUG"));
+  HWND main = WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(WaitForRect(main, 300, 200, 87, 81));
+  // "Automatic Recording" chosen from the basket's menu by its key.
+  auto request = [&] {
+    HWND picture = FindControlByName(main, "pnlBackgroundImg");
+    PostMessageA(picture, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    PostMessageA(picture, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    if (!PumpUntil(IsMenuShown, 30000)) return false;
+    INPUT key[2] = {};
+    key[0].type = key[1].type = INPUT_KEYBOARD;
+    key[0].ki.wVk = key[1].ki.wVk = 'A';
+    key[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, key, sizeof(INPUT));
+    return PumpUntil([] { return !IsMenuShown(); }, 30000) && ThreadCaughtUp(main);
+  };
+  auto dialogs = [] {
+    std::vector<HWND> shown;
+    for (HWND d = nullptr; (d = FindWindowExA(nullptr, d, nullptr, "Brindale Recording Time"));)
+      if (IsWindowVisible(d)) shown.push_back(d);
+    return shown;
+  };
+  std::string param = in.Path("TezParam.inx");
+  auto stored = [&] {
+    char hour[16] = {}, pm[16] = {};
+    GetPrivateProfileStringA("AutoUpdate", "hour", "", hour, sizeof hour, param.c_str());
+    GetPrivateProfileStringA("AutoUpdate", "amPm", "", pm, sizeof pm, param.c_str());
+    return std::string(hour) + (pm[0] == '1' ? " PM" : pm[0] == '0' ? " AM" : "");
+  };
+  // A time picked and confirmed in the one dialog shown.
+  auto confirm = [&](int entry, const char* time) {
+    std::vector<HWND> shown = dialogs();
+    if (shown.size() != 1) {
+      ADD_FAILURE() << shown.size() << " dialogs shown";
+      return;
+    }
+    HWND list = FindControlByName(shown[0], "cmbFullTime");
+    SendMessageA(list, CB_SETCURSEL, entry, 0);
+    SendMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+    SendMessageA(FindControlByName(shown[0], "OKBtn"), BM_CLICK, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return stored() == time && dialogs().empty(); }, 30000))
+        << stored();
+  };
+  ASSERT_TRUE(request());
+  ASSERT_TRUE(PumpUntil([&] { return dialogs().size() == 1; }, 30000));
+  HWND first = dialogs()[0];
+  // Asked again while it is open: that one comes forward, no second one.
+  ASSERT_TRUE(request());
+  EXPECT_EQ(dialogs(), std::vector<HWND>{first});
+  EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == first; }, 30000));
+  confirm(28, "7 AM");
+  // Later requests open it again; the time confirmed last is what stays.
+  ASSERT_TRUE(request());
+  ASSERT_TRUE(PumpUntil([&] { return dialogs().size() == 1; }, 30000));
+  confirm(80, "8 PM");
+  ASSERT_TRUE(ThreadCaughtUp(main));
+  EXPECT_EQ(stored(), "8 PM");
+  EXPECT_EQ(CloseHalvorn(main, p.process), 0u);
+}
+
 class HalvornViews : public ::testing::Test {
  protected:
   void SetUp() override {

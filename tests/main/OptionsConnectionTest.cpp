@@ -167,3 +167,136 @@ TEST(OptionsConnection, DialUpPanelIsGreyedWhileATestDialsAndCancelSaysSo) {
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(WaitExit(process), 0u);
 }
+
+namespace {
+
+// Halvorn.exe started with the options' connection page shown.
+struct ConnectionPage {
+  Install in{AllFiles()};
+  ControlPeer peer;
+  HANDLE process = nullptr;
+  HWND main = nullptr;
+  // settings: TezParam.inx after its folders.
+  explicit ConnectionPage(const std::string& settings) {
+    WriteSettings(in, 0);
+    for (const char* f : {"TezHttpGet.dll", "TezRasDialer.dll"})
+      CopyFileA((BinDir() + f).c_str(), in.Path(f).c_str(), FALSE);
+    CreateDirectoryA(in.Path("temp").c_str(), nullptr);
+    WriteText(in.Path("TezParam.inx"),
+              "[Folders]\r\ndataFolder=data\\\r\nwavFolder=wavs\\\r\ntempWavFolder=temp\\\r\n" +
+                  settings);
+    process = StartHalvorn(in);
+    if (process) main = WaitForStartedMainWindow();
+  }
+  ~ConnectionPage() {
+    if (!process) return;
+    ProcessGuard guard(process);
+    if (main) PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(process), 0u);
+  }
+  bool Open() { return main && OpenOptionsPages(main) && SelectOptionsPage(main, 2); }
+  HWND C(const char* name) { return FindControlByName(main, name); }
+  std::string Text(const char* name) {
+    char t[256] = {};
+    SendMessageA(C(name), WM_GETTEXT, sizeof t, reinterpret_cast<LPARAM>(t));
+    return t;
+  }
+  void Press(const char* name) {
+    RECT r = {};
+    GetClientRect(C(name), &r);
+    ClickControlAt(C(name), r.right / 2, r.bottom / 2);
+  }
+  // A test started with the mouse; the text of the message box that ends it.
+  std::string Test() {
+    Press("btnTestConnection");
+    std::string text;
+    HWND box = WaitForMessageBox(text, 30000);
+    if (!box) return "<no box: " + Text("panelDialerStatus") + ">";
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    PumpUntil([&] { return !IsWindow(box); }, 30000);
+    ThreadCaughtUp(main);
+    return text;
+  }
+  std::string Param(const char* section, const char* key) {
+    return Key(in.Path("TezParam.inx"), section, key);
+  }
+};
+
+}  // namespace
+
+TEST(OptionsConnection, ADialUpTestFetchesWithoutTheProxyAndWithWhatThePageShows) {
+  ASSERT_GT(ServerPort(), 0) << "run under with_server.sh";
+  std::string base = "http://127.0.0.1:" + std::to_string(ServerPort());
+  // The direct connection's proxy is one that refuses every connection;
+  // the dial-up entry's password "pw" is stored scrambled.
+  const std::string scrambled = {static_cast<char>('p' ^ 0x9E), static_cast<char>('w' ^ 0x9E)};
+  ConnectionPage page("[Links]\r\nhttpTestUrl=" + base + "/testinifile/good\r\n"
+                      "[Dialer]\r\nuseDialer=0\r\ndialerName=Office\r\nuser=me\r\npwd=" +
+                      scrambled + "\r\n"
+                      "[Proxies]\r\nuseProxy=1\r\nhttpHost=127.0.0.1\r\nhttpPort=1\r\n");
+  WriteText(page.in.Path("TezRasDialer.inx"), "[Entries]\r\nnames=Office,Home\r\n");
+  ASSERT_TRUE(page.Open());
+  ASSERT_EQ(SendMessageA(page.C("chkAdvancedProxy"), BM_GETCHECK, 0, 0), BST_CHECKED);
+  page.Press("radioDialUp");
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(page.C("cmbConnectionToUse")); }, 30000));
+  auto choose = [&](int entry) {
+    HWND list = page.C("cmbConnectionToUse");
+    SendMessageA(list, CB_SETCURSEL, entry, 0);
+    SendMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+  };
+  EXPECT_EQ(page.Text("editOptionsUserName"), "me");
+  // Dialled and fetched without the proxy, which the test writes off.
+  EXPECT_EQ(page.Test(), "Test succeeded.");
+  EXPECT_EQ(page.Param("Proxies", "useProxy"), "0");
+  EXPECT_EQ(page.Param("Proxies", "httpHost"), "");
+  EXPECT_EQ(page.Param("Dialer", "dialerName"), "Office");
+  EXPECT_EQ(page.Param("Dialer", "pwd"), scrambled);
+  // Another entry, whose password is not known: the boxes are emptied and
+  // the test writes them so, not the first entry's password.
+  choose(1);
+  SendMessageA(page.C("editOptionsUserName"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("you"));
+  page.Press("btnTestConnection");
+  HWND question = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    return (question = FindWindowA("#32770", "Blank Password")) && IsWindowVisible(question);
+  }, 30000));
+  PostMessageA(question, WM_COMMAND, IDYES, 0);
+  std::string text;
+  HWND box = WaitForMessageBox(text, 30000);
+  ASSERT_NE(box, nullptr) << page.Text("panelDialerStatus");
+  EXPECT_EQ(text, "Test succeeded.");
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(box); }, 30000));
+  EXPECT_EQ(page.Param("Dialer", "dialerName"), "Home");
+  EXPECT_EQ(page.Param("Dialer", "user"), "you");
+  EXPECT_EQ(page.Param("Dialer", "pwd"), "");
+}
+
+TEST(OptionsConnection, ATestKeepsItsReportsWhileARunStartsAndEnds) {
+  ASSERT_GT(ServerPort(), 0) << "run under with_server.sh";
+  std::string base = "http://127.0.0.1:" + std::to_string(ServerPort());
+  // The file comes late enough for a run to start, or to end and let go
+  // of its mail (3 s after its end), while the test waits for it.
+  ConnectionPage page("[Links]\r\nhttpTestUrl=" + base + "/testinifile/good?ms=8000\r\n"
+                      "[Dialer]\r\nuseDialer=0\r\n");
+  ASSERT_TRUE(page.Open());
+  const UINT kRecorderState = 0x4D6;
+  struct Round {
+    const char* name;
+    WPARAM state;  // reported while the test waits for the file
+  } rounds[] = {{"a run starts", 0x03}, {"the run ends", 0x04}};
+  for (const Round& r : rounds) {
+    SCOPED_TRACE(r.name);
+    page.Press("btnTestConnection");
+    ASSERT_TRUE(PumpUntil([&] { return page.Text("btnTestConnection") == "&Cancel"; }, 30000));
+    PostMessageA(page.main, kRecorderState, r.state, 0);
+    std::string text;
+    HWND box = WaitForMessageBox(text, 40000);
+    ASSERT_NE(box, nullptr) << page.Text("panelDialerStatus");
+    EXPECT_EQ(text, "Test succeeded.");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(box); }, 30000));
+    ASSERT_TRUE(ThreadCaughtUp(page.main));
+  }
+}

@@ -114,3 +114,39 @@ TEST(OptionsModel, StartWithWindowsWritesTheQuotedControllerCommand) {
   ASSERT_TRUE(o.SerializeParameters(true));
   EXPECT_EQ(autostart(), "<none>");
 }
+
+TEST(OptionsModel, AHugeMediaTypeCountEndsWithTheNamesThereAre) {
+  ASSERT_TRUE(IniManagerLoad());
+  CreateDirectoryA("data", nullptr);
+  WriteText("data\\TezData.inx", "[Data Types]\r\n");
+  WriteText("Halvorn.inx", "[Params]\r\nstartWithWindows=0\r\n");
+  struct Case {
+    const char* count;
+    size_t listed;
+  } cases[] = {{"2147483647", 3}, {"20000", 3}, {"2", 2}, {"-5", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    WriteText("TezParam.inx", std::string("[Folders]\r\ndataFolder=data\r\n[MediaTypes]\r\ncount=") +
+                                  c.count + "\r\nrecor001=Disk\r\nrecor002=Dev\r\nrecor003=\r\n");
+    // Loaded on a thread of its own, so that a load that does not end
+    // fails here.
+    struct Load {
+      THalvornOptions options;
+      static DWORD WINAPI Run(void* self) {
+        static_cast<Load*>(self)->options.SerializeOptionsParameters(false);
+        return 0;
+      }
+    };
+    Load* load = new Load;
+    HANDLE thread = CreateThread(nullptr, 0, Load::Run, load, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    bool ended = WaitForSingleObject(thread, 30000) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    ASSERT_TRUE(ended) << "the load did not end";  // the thread keeps its options
+    EXPECT_EQ(load->options.mediaTypes.size(), c.listed);
+    if (c.listed >= 2) {
+      EXPECT_EQ(load->options.mediaTypes[1], "Dev");
+    }
+    delete load;
+  }
+}

@@ -104,6 +104,11 @@ class OptionsWindow : public ::testing::Test {
   void SetText(const char* name, const char* text) {
     SendMessageA(C(name), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
   }
+  // The text typed into an emptied box.
+  void Type(const char* name, const std::string& text) {
+    SetText(name, "");
+    for (char c : text) SendMessageA(C(name), WM_CHAR, static_cast<unsigned char>(c), 0);
+  }
   bool Checked(const char* name) { return SendMessageA(C(name), BM_GETCHECK, 0, 0) == BST_CHECKED; }
   int BarPos(const char* name) { return static_cast<int>(SendMessageA(C(name), TBM_GETPOS, 0, 0)); }
   std::pair<int, int> BarRange(const char* name) {
@@ -130,7 +135,10 @@ TEST_F(OptionsWindow, PlayerPageShowsTheMediaTypesPlayerLibrary) {
   ASSERT_NE(menu, nullptr);
   ClickAt(menu, 8 + 30 + 13, 24 + 11);  // the second tool button
   ASSERT_TRUE(PumpUntil([&] { return Shown("ViewPlayer"); }, 30000));
-  HWND view = FindWindowExA(C("pnlViewPlayer"), nullptr, "Static", nullptr);
+  HWND container = C("pnlPlayerContainer");
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(GetParent(container), C("pnlViewPlayer"));
+  HWND view = FindWindowExA(container, nullptr, "Static", nullptr);
   ASSERT_NE(view, nullptr);
   char text[64] = {};
   SendMessageA(view, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
@@ -143,7 +151,7 @@ TEST_F(OptionsWindow, EveryPageChangedSavedAndReadBack) {
   EXPECT_TRUE(Checked("chkAutoRecord"));
   SendMessageA(C("chkAutoRecord"), BM_CLICK, 0, 0);
   Select("cmbFullTime", 50, false);  // 12:30 PM
-  SetText("cmbLiveStream", "15");
+  Type("cmbLiveStream", "15");
   SendMessageA(C("chkAutoUpdate"), BM_CLICK, 0, 0);
   // Media: the type's own settings come from its configuration library.
   Tab(1);
@@ -157,7 +165,7 @@ TEST_F(OptionsWindow, EveryPageChangedSavedAndReadBack) {
   Select("ListMediaTypes", 1, true);
   EXPECT_EQ(Text("cmbMediaLength"), "20");
   EXPECT_EQ(Text("lblNote"), "A device");
-  SetText("cmbMediaLength", "Unlimited");
+  Type("cmbMediaLength", "Unlimited");
   // Connection: no connection leaves no test.
   Tab(2);
   EXPECT_TRUE(Checked("radioDirectConnection"));
@@ -368,7 +376,7 @@ class OptionsWindowHeld : public OptionsWindow {
 // 0x4D3, 0x4D4) are not checked here: their handlers do nothing but call
 // the trace routine, which writes nothing in this program, so no check
 // could tell them from no handler at all.
-TEST_F(OptionsWindowHeld, ViewChangeShowsTheOptionsHeldUntilASettingsChangeReadsThem) {
+TEST_F(OptionsWindowHeld, ViewChangeShowsTheOptionsHeldUntilASettingsChangeReadsAndShowsThem) {
   OpenOptions();
   // As stored at start: no slide hops, and 6:30 AM (entry 26) by default.
   EXPECT_EQ(Selected("cmbSlideHops"), 0);
@@ -390,10 +398,12 @@ TEST_F(OptionsWindowHeld, ViewChangeShowsTheOptionsHeldUntilASettingsChangeReads
                                k.substr(k.find('=') + 1).c_str(), in_.Path("TezParam.inx").c_str());
   }
   EXPECT_TRUE(ViewShowsAgain(4, 50)) << Selected("cmbSlideHops") << " " << Selected("cmbFullTime");
-  // A settings change reads them, and the next view change shows them.
+  // A settings change reads them and shows them at once, as the next view
+  // change does.
   DWORD_PTR done = 0;
   ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4CB, 0, 0, SMTO_NORMAL, 10000, &done));
-  EXPECT_EQ(Selected("cmbSlideHops"), 4);
+  EXPECT_EQ(Selected("cmbSlideHops"), 3);
+  EXPECT_EQ(Selected("cmbFullTime"), 61);
   EXPECT_TRUE(ViewShowsAgain(3, 61)) << Selected("cmbSlideHops") << " " << Selected("cmbFullTime");
   EXPECT_TRUE(Shown("ViewOptions"));
 }
@@ -536,4 +546,105 @@ TEST_F(OptionsWindow, ExitSaveHasTheMediaLibrarySaveItsSettings) {
   EXPECT_EQ(WaitExit(process_), 0u);
   process_ = nullptr;
   EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Disk", "outputFolder"), "d:\\kept");
+}
+
+namespace {
+
+// A button of the pages pressed with the mouse.
+void Press(HWND button) {
+  RECT r = {};
+  GetClientRect(button, &r);
+  ClickControlAt(button, r.right / 2, r.bottom / 2);
+}
+
+}  // namespace
+
+TEST_F(OptionsWindowHeld, ATimeSetElsewhereWhileTheOptionsAreOpenSurvivesTheirOk) {
+  OpenOptions();
+  EXPECT_TRUE(Checked("chkAutoRecord"));
+  EXPECT_EQ(Selected("cmbFullTime"), 26);
+  // The controller's time dialog writes 8:00 PM and says so.
+  std::string param = in_.Path("TezParam.inx");
+  for (const char* key : {"active=1", "hour=8", "min=0", "amPm=1"}) {
+    std::string k(key);
+    WritePrivateProfileStringA("AutoUpdate", k.substr(0, k.find('=')).c_str(),
+                               k.substr(k.find('=') + 1).c_str(), param.c_str());
+  }
+  DWORD_PTR done = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4CB, 0, 0, SMTO_NORMAL, 10000, &done));
+  EXPECT_EQ(Selected("cmbFullTime"), 80) << "8:00 PM shown at once";
+  Press(C("btnOkOptions"));
+  ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
+  EXPECT_EQ(Key(param, "AutoUpdate", "active") + " " + Key(param, "AutoUpdate", "hour") + ":" +
+                Key(param, "AutoUpdate", "min") + " " + Key(param, "AutoUpdate", "amPm"),
+            "1 8:0 1");
+}
+
+TEST_F(OptionsWindow, ExitSavesTheEditsOfThePageShown) {
+  OpenOptions();
+  // The first page's box, unchecked with the mouse and not confirmed.
+  ASSERT_TRUE(Checked("chkAutoUpdate"));
+  Press(C("chkAutoUpdate"));
+  ASSERT_TRUE(PumpUntil([&] { return !Checked("chkAutoUpdate"); }, 30000));
+  ProcessGuard guard(process_);
+  PostMessageA(main_, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitExit(process_), 0u);
+  process_ = nullptr;
+  EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Update", "autoUpdateActive"), "0");
+}
+
+TEST_F(OptionsWindow, AMediaPanelEditDroppedBySettingsChangeOrCancelIsNotSavedAtExit) {
+  OpenOptions();
+  Tab(1);
+  auto panelEdit = [&] { return FindWindowExA(C("pnlMediaParamsOptions"), nullptr, "Edit", nullptr); };
+  auto panelText = [&] {
+    char t[64] = {};
+    SendMessageA(panelEdit(), WM_GETTEXT, sizeof t, reinterpret_cast<LPARAM>(t));
+    return std::string(t);
+  };
+  ASSERT_NE(panelEdit(), nullptr);
+  // A settings change shows the medium's stored settings again.
+  SendMessageA(panelEdit(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("d:\\changed"));
+  DWORD_PTR done = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4CB, 0, 0, SMTO_NORMAL, 10000, &done));
+  ASSERT_NE(panelEdit(), nullptr);
+  EXPECT_EQ(panelText(), "c:\\out");
+  // Edited again and cancelled: the program's end leaves the medium's folder.
+  SendMessageA(panelEdit(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("d:\\cancelled"));
+  Press(C("btnOptionsCancel"));
+  ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
+  ProcessGuard guard(process_);
+  PostMessageA(main_, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitExit(process_), 0u);
+  process_ = nullptr;
+  EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Disk", "outputFolder"), "c:\\out");
+}
+
+TEST_F(OptionsWindow, AVoiceSpeedChangedAndCancelledIsNeitherShownNorStoredLater) {
+  OpenOptions();
+  Tab(5);
+  ASSERT_TRUE(
+      PumpUntil([&] { return SendMessageA(C("listboxTezNames"), LB_GETCOUNT, 0, 0) == 1; }));
+  Select("listboxTezNames", 0, true);
+  const int speed = BarPos("trackSpeed");
+  BarKey("trackSpeed", VK_RIGHT);
+  ASSERT_EQ(BarPos("trackSpeed"), speed + 1);
+  Press(C("btnOptionsCancel"));
+  ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
+  // Entered again: the voice shows its stored speed; OK from another page
+  // stores it unchanged.
+  OpenOptions();
+  Tab(5);
+  Select("listboxTezNames", 0, true);
+  EXPECT_EQ(BarPos("trackSpeed"), speed);
+  Tab(3);
+  Press(C("btnOkOptions"));
+  ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
+  // "name,pitch,speed,...".
+  std::string voice = Key(in_.Path("TezTTS.inx"), "Voices", "voice1");
+  size_t first = voice.find(','), second = voice.find(',', first + 1);
+  ASSERT_NE(second, std::string::npos) << voice;
+  EXPECT_EQ(voice.substr(second + 1, voice.find(',', second + 1) - second - 1),
+            std::to_string(speed))
+      << voice;
 }

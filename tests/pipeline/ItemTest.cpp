@@ -266,3 +266,20 @@ TEST(ItemValues, JoinReplaceRemoveAndLogLine) {
   item.WriteLog(nullptr, "user7", "cassette");
   EXPECT_EQ(window.TakeReports(), "");
 }
+
+// Texts from outside (a server's refusal, a file name, a value) cannot
+// split the log line or shift its fields.
+TEST(ItemValues, LogLineKeepsItsFieldsWhateverTheTexts) {
+  CDataItem item;
+  item.Init(1, 1, "", "", "", "", 0, nullptr, nullptr, nullptr, "", 0, nullptr);
+  item.SetErrorHint("550 No,\rsuch\r\nfile\x07", 0);
+  item.SetLocalFileName("c:\\a,b.mp3", 0);
+  item.SetValue("x#y", "1?2,3", 1);
+  FILE* log = fopen("fields.log", "wb+");
+  ASSERT_NE(log, nullptr);
+  item.WriteLog(log, "us,er", "cas\r\nsette");
+  fclose(log);
+  EXPECT_EQ(ReadTextFile("fields.log"),
+            "us%2Cer,-1,-1,,-1,-1,-1,c:\\a%2Cb.mp3,-1,-1,-1,cassette,1,550 No%2Csuchfile,"
+            "x%23y?1%3F2%2C3\r\n");
+}
