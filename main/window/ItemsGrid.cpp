@@ -86,6 +86,10 @@ void TForm1::DisplayItems() {
               : channelList->IndexOfName(currentChannelName);
   currentChannel = n > 0 ? n : 0;
   TContentSection* list = CurrentChannel();
+  // A list whose file could not be read (held by another program) shows
+  // empty and is read again each time it is shown.
+  if (list && !list->Reread())
+    ShowStatusLine("The items of " + currentChannelName + " could not be read; trying again", 20);
   int count = list ? list->Count() : 0;
   SetStateButtons(1);
   // Hints speak of playing while a play run works, as its pictures do.

@@ -87,6 +87,37 @@ TEST(MainChannelViews, RefreshReadsTheChannelFilesAgain) {
   EXPECT_EQ(h.Key("data\\news\\news.inx", "Entry List", "numberEntries"), "4");
 }
 
+// A backup or a virus scanner holds the channel's file while the channel
+// is read again: the channel shows no items and says so, shows them once
+// the file can be read, and its file keeps them when the program ends.
+TEST(MainChannelViews, AChannelFileHeldWhileReadIsReadAgainAndNeverEmptied) {
+  Peer peer;
+  Halvorn h;
+  ASSERT_TRUE(h.Ready());
+  HWND grid = Control("gridItems");
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  std::string file = h.in.Path("data\\news\\news.inx");
+  WritePrivateProfileStringA("Entry List", "numberEntries", "4", file.c_str());
+  WritePrivateProfileStringA("4", "description", "Fourth", file.c_str());
+  HANDLE held = CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(Click("tezmmRefreshChannels"));
+  EXPECT_TRUE(WaitUntil([] {
+    return Shown("lblStatusLine") &&
+           TextOf("lblStatusLine") == "The items of News could not be read; trying again";
+  }, 30000));
+  CloseHandle(held);
+  ASSERT_TRUE(Click("chanBut1"));
+  EXPECT_TRUE(
+      WaitUntil([&] { return HintAt(grid, GridCell(6, 4).x, GridCell(6, 4).y) == "Fourth"; }, 30000));
+  PostMessageA(MainWindow(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return WaitForSingleObject(h.process, 0) == WAIT_OBJECT_0; }, 30000));
+  EXPECT_EQ(h.Key("data\\news\\news.inx", "Entry List", "numberEntries"), "4");
+  EXPECT_EQ(h.Key("data\\news\\news.inx", "4", "description"), "Fourth");
+  EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "description"), "First");
+}
+
 TEST(MainChannelViews, ARunsEndMarksItemsLeftWorkingInEveryChannelOfTheRun) {
   Peer peer;
   Halvorn h;
