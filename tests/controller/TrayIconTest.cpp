@@ -159,6 +159,39 @@ TEST(TrayIcon, TipAndAnimation) {
   EXPECT_FALSE(tray.Animated());
 }
 
+// Whether the shell holds the tray's icon: a change of nothing to it
+// succeeds only then.
+bool ShellHoldsIcon(const TTrayIcon& tray) {
+  NOTIFYICONDATAA data = {};
+  data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+  data.hWnd = tray.WindowHandle();
+  data.uID = 0;
+  return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
+}
+
+TEST(TrayIcon, AddedAgainWhenTheShellRestarts) {
+  Application->Initialize();
+  TIcon icon;
+  icon.SetHandle(MakeIcon(RGB(0, 0, 200)));
+  TTrayIcon tray(nullptr);
+  tray.SetHint("Brindale");
+  tray.Icon()->Assign(&icon);
+  ASSERT_TRUE(tray.Added());
+  ASSERT_TRUE(ShellHoldsIcon(tray));
+  // The shell restarts: its icons are gone, and it tells every top-level
+  // window that its taskbar is there again.
+  NOTIFYICONDATAA data = {};
+  data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+  data.hWnd = tray.WindowHandle();
+  ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &data));
+  ASSERT_FALSE(ShellHoldsIcon(tray));
+  PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+  const DWORD start = GetTickCount();
+  while (!ShellHoldsIcon(tray) && GetTickCount() - start < 30000) Pump(20);
+  EXPECT_TRUE(ShellHoldsIcon(tray)) << "waited 30 s for the icon to be added again";
+  EXPECT_TRUE(tray.Added());
+}
+
 int ThreadsOfThisProcess() {
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   if (snap == INVALID_HANDLE_VALUE) return -1;
