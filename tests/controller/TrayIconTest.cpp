@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "Application.h"
@@ -102,6 +103,27 @@ TEST(IconList, ChangesAreNoticedOnceAnUpdateEnds) {
   EXPECT_EQ(list.GetCount(), 1);
   list.Assign(nullptr);
   EXPECT_EQ(list.GetCount(), 0);
+}
+
+// One of the list's own icons becomes the whole list: it is copied before
+// the entries go.
+TEST(IconList, OwnIconBecomesTheOnlyIcon) {
+  TIconList list;
+  TIcon red, blue;
+  red.SetHandle(MakeIcon(RGB(255, 0, 0)));
+  blue.SetHandle(MakeIcon(RGB(0, 0, 255)));
+  list.Add(&red);
+  list.Add(&blue);
+  list.Add(&red);
+  TMemoryStream want;
+  blue.SaveToStream(&want);
+  list.Assign(list.Get(1));
+  ASSERT_EQ(list.GetCount(), 1);
+  ASSERT_FALSE(list.Get(0)->Empty());
+  TMemoryStream got;
+  list.Get(0)->SaveToStream(&got);
+  ASSERT_EQ(got.Size(), want.Size());
+  EXPECT_EQ(std::memcmp(got.Memory(), want.Memory(), static_cast<size_t>(want.Size())), 0);
 }
 
 // Waits until the animation has shown each of its first frames.
