@@ -13,6 +13,7 @@
 #include "DllManager.h"
 #include "HalvornOptions.h"
 #include "IniFiles2.h"
+#include "PreviewText.h"
 #include "TezMMBut.h"
 
 namespace {
@@ -517,6 +518,22 @@ TEST_F(Model, LibraryCacheLoadsEachNameOnce) {
   EXPECT_EQ(cache.GetModule("CHANNELCONFIG.DLL"), a);
   EXPECT_EQ(cache.GetModule("NoSuchLibrary.dll"), nullptr);
   EXPECT_EQ(cache.Count(), 1);
+}
+
+TEST_F(Model, PreviewTextLosesEverySeparatorAlsoThoseItsCutsJoin) {
+  struct Case {
+    const char* sub;
+    const char* text;
+    const char* left;
+  } cases[] = {
+      {" :", "a : b", "a b"},         {" :", "  ::", ""},         {" :", " : :", ""},
+      {" :", "   :::x", "x"},         {".:", "..::.:", ""},       {".:", "a.:b.:", "ab"},
+      {" :", "no match", "no match"}, {" :", "", ""},             {"", "kept", "kept"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RemoveSubString(c.sub, c.text), c.left) << c.text;
+  WriteText("preview.txt", "one  ::two\r\n.:three .: four\nlast");
+  EXPECT_EQ(LoadFromFileFiltered("preview.txt"), "onetwo\r\nthree  four\r\nlast\r\n");
+  EXPECT_EQ(LoadFromFileFiltered("missing.txt"), "");
 }
 
 TEST_F(Model, OptionsLoadBoundsAndSaveRules) {
