@@ -2,6 +2,7 @@
 // no Audio Properties sheet to drive, so the preference is set through the
 // wave mapper; the switch reports success only when the wave mapper then
 // names that device as preferred.
+#include "DeviceChoice.h"
 #include "RecorderDlg.h"
 
 #include <mmsystem.h>
@@ -40,7 +41,8 @@ int CRecorderDlg::SwitchAudioDevice(const char* name) {
                      device, 0);
     }
     if (PreferredDevice() != int(device)) break;
-    m_prevAudioDevice = previous >= 0 ? DeviceName(UINT(previous)) : std::string();
+    m_prevAudioDevice =
+        DeviceToRemember(m_prevAudioDevice, previous >= 0 ? DeviceName(UINT(previous)) : "", name);
     return 1;
   }
   return 0;
@@ -54,29 +56,11 @@ void CRecorderDlg::RestorePreferredAudio() {
     m_restoring = false;
     return;
   }
-  std::string device = m_prevAudioDevice;
-  if (device == "Brindale Wave Device" || device == "USB Audio Device") {
-    std::string taken, usb, gameOrModem;
-    const UINT count = waveOutGetNumDevs();
-    for (UINT n = 0; n < count && taken.empty(); ++n) {
-      const std::string candidate = DeviceName(n);
-      if (candidate.empty() || candidate == "Brindale Wave Device") continue;
-      const bool game = candidate.find("Game") != std::string::npos ||
-                        candidate.find("Modem") != std::string::npos;
-      const bool isUsb = candidate.find("USB Audio Device") != std::string::npos;
-      if (!game && !isUsb) {
-        LogF("RestorePreferredAudio() - change prevDevice: [%s] -> [%s]", device.c_str(),
-             candidate.c_str());
-        taken = candidate;
-      } else {
-        LogF("RestorePreferredAudio() - found [%s], trying to find better one",
-             candidate.c_str());
-        (game ? gameOrModem : usb) = candidate;
-      }
-    }
-    device = !taken.empty() ? taken : !usb.empty() ? usb : !gameOrModem.empty() ? gameOrModem
-                                                                                  : device;
-  }
+  std::vector<std::string> devices;
+  const UINT count = waveOutGetNumDevs();
+  for (UINT n = 0; n < count; ++n) devices.push_back(DeviceName(n));
+  const std::string device = DeviceToRestore(m_prevAudioDevice, devices,
+                                             [this](const std::string& line) { Log(line.c_str()); });
   LogF("RestorePreferredAudio() - switch to [%s]", device.c_str());
   if (!SwitchAudioDevice(device.c_str()))
     LogF("RestorePreferredAudio() - failed to restore [%s]", device.c_str());

@@ -38,7 +38,7 @@ const TezMessageEntry* CRecorderDlg::GetMessageMap() const {
       TEZ_ON_MESSAGE(WM_TEZ_TEXT_REPORT, &CRecorderDlg::OnTextReport),
       TEZ_ON_MESSAGE(WM_TEZ_LOG_QUEUED, &CRecorderDlg::OnLogQueued),
       TEZ_ON_MESSAGE(WM_TEZ_START, &CRecorderDlg::OnStartMessage),
-      TEZ_ON_COMMAND(IDC_START, &CRecorderDlg::OnStartMessage),
+      TEZ_ON_COMMAND(IDC_START, &CRecorderDlg::OnStartButton),
       TEZ_ON_MESSAGE(WM_TEZ_ERROR, &CRecorderDlg::OnErrorMessage),
       TEZ_ON_MESSAGE(WM_TEZ_OK, &CRecorderDlg::OnOkMessage),
       TEZ_ON_MESSAGE(WM_TEZ_MAIL_QUEUED, &CRecorderDlg::OnMailQueued),
@@ -93,6 +93,20 @@ LRESULT CRecorderDlg::OnLogQueued(WPARAM, LPARAM) {
 }
 
 LRESULT CRecorderDlg::OnStartMessage(WPARAM, LPARAM) {
+  if (m_terminating) return 0;
+  if (m_queuedStarts > 0) {
+    --m_queuedStarts;
+    if (m_cancelledStarts > 0) {
+      --m_cancelledStarts;
+      Log("OnOperate() - start cancelled by a stop");
+      return 0;
+    }
+  }
+  OnOperate();
+  return 0;
+}
+
+LRESULT CRecorderDlg::OnStartButton(WPARAM, LPARAM) {
   OnOperate();
   return 0;
 }
@@ -129,6 +143,13 @@ LRESULT CRecorderDlg::OnShowWindow(WPARAM wParam, LPARAM) {
 
 LRESULT CRecorderDlg::OnTimer(WPARAM wParam, LPARAM) {
   if (wParam == kRunClockTimer) RunClock();
+  if (wParam == kControllerWatch && !m_running && !m_terminating && ControllerGone()) {
+    // Nobody is left to end this Recorder, and a new controller would not
+    // start a run beside it.
+    KillTimer(m_hwnd, kControllerWatch);
+    Log("The controller has gone: the Recorder ends");
+    PostMessage(WM_TEZ_RECORDER_TERMINATE);
+  }
   if (wParam == kRefusedCallTimer) {
     KillTimer(m_hwnd, kRefusedCallTimer);
     if (m_running && !m_terminating) PostMessage(WM_TEZ_ERROR);
@@ -195,6 +216,8 @@ LRESULT CRecorderDlg::OnTerminateMessage(WPARAM, LPARAM) {
   if (m_terminating) return 0;
   m_terminating = true;
   Log("OnTerminateMessage()");
+  // A run that was reported started is reported ended.
+  if (m_recorderState == 2 || m_recorderState == 3) ReportState(1);
   DeleteAll();
   DrainLog();
   m_editLogging = false;

@@ -68,6 +68,7 @@ class CRecorderDlg : public CTezDialog {
   LRESULT OnTextReport(WPARAM, LPARAM);
   LRESULT OnLogQueued(WPARAM, LPARAM);
   LRESULT OnStartMessage(WPARAM, LPARAM);
+  LRESULT OnStartButton(WPARAM, LPARAM);
   LRESULT OnErrorMessage(WPARAM, LPARAM);
   LRESULT OnOkMessage(WPARAM, LPARAM);
   LRESULT OnDebugMessage(WPARAM, LPARAM);
@@ -121,8 +122,20 @@ class CRecorderDlg : public CTezDialog {
   // Stores the step that the next answer of that sender posts; with an
   // event value, only an answer with that event.
   void Await(int category, UINT step, int event = -1);
-  // Posts the stored step when it waits for that sender and event; clears it.
+  // Takes an answer of that sender: it ends a hang-up that waits for it, or
+  // a halted run's plug-in; else it posts the stored step when that waits
+  // for this sender and event, and clears it.
   void Continue(int category, int event = -1);
+  // A pre-disconnect: sends the activity log, or hangs up, while the run's
+  // own wait stays as it is.
+  void StartHangUp();
+  // Asks the plug-in at work in that run state to stop: false when there is
+  // none to ask, or it did not take the stop.
+  bool StopPlugIn(int state);
+  // A dialer error during a run: the run stops and finishes its medium.
+  void StopOnDialerError();
+  // Whether the controller that started this Recorder has gone.
+  bool ControllerGone() const;
   // A media call that was refused ends the run as an error.
   void MediaCalled(int result, const char* step);
   bool Stopping(const char* step);
@@ -202,11 +215,22 @@ class CRecorderDlg : public CTezDialog {
   int m_continuationFrom = 0;
   int m_continuationEvent = -1;
   UINT m_stepDue = 0;              // the run step posted and not yet taken
-  bool m_preDisconnecting = false;  // a pre-disconnect waits for its log to be sent
   bool m_errorReported = false;     // this run's halt has been reported
-  UINT m_savedContinuation = 0;
-  int m_savedContinuationFrom = 0;
-  int m_savedContinuationEvent = -1;
+  // A pre-disconnect: due (after the item operator the run waits for has
+  // answered), sending the log, hanging up, or answered (5805 posted).
+  // Run steps due meanwhile wait for its end.
+  enum class HangUp { kNone, kDue, kSendingLog, kHangingUp, kAnswered };
+  HangUp m_hangUp = HangUp::kNone;
+  UINT m_heldStep = 0;             // a run step that waits for the hang-up
+  int m_hangUpRunState = eStateMachineState_NotDefined;
+  // After an error halt: the sender whose plug-in still works on the
+  // halted run's channel or item (0: none); a start waits for its answer.
+  int m_lingeringFrom = 0;
+  bool m_startDeferred = false;
+  // Starts posted by the controller's command and not yet taken, and how
+  // many of them a Stop or Kill has cancelled.
+  int m_queuedStarts = 0, m_cancelledStarts = 0;
+  DWORD m_controlProcess = 0;
   bool m_initError = false, m_terminating = false, m_kill = false, m_refuseCommands = true;
   bool m_startedByController;
   bool m_running = false;

@@ -38,6 +38,7 @@ enum : UINT {
   WM_TEZ_HIDE = 5810,
   kRunClockTimer = 5809,
   kRefusedCallTimer = 5811,  // a media call was refused: the run ends unless its error came
+  kControllerWatch = 5812,   // started by the controller: ends once it has gone
 };
 
 // Run steps: each a message the dialog posts to itself.

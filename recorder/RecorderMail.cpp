@@ -188,7 +188,10 @@ void CRecorderDlg::OnDialerMail(const MailMessage& mail) {
         ReportError(mail.Text().c_str());
       else
         Report(TEZ_REPORT_ERROR, 0);
-      PostMessage(WM_TEZ_ERROR);
+      if (m_running)
+        StopOnDialerError();
+      else
+        PostMessage(WM_TEZ_ERROR);
       break;
     case TEZ_MSG_USER_COMMAND:
       line += " User command : ";
@@ -353,24 +356,25 @@ void CRecorderDlg::OnControllerCommand(int command, LPARAM argument) {
       m_controlWindow = IsWindow(reinterpret_cast<HWND>(argument))
                             ? reinterpret_cast<HWND>(argument)
                             : nullptr;
+      m_controlProcess = 0;
+      if (m_controlWindow) GetWindowThreadProcessId(m_controlWindow, &m_controlProcess);
       break;
     case 1:
       text = "Start.";
+      ++m_queuedStarts;
       PostMessage(WM_TEZ_START);
       break;
     case 2:
-      text = "Stop.";
-      if (m_recorderState == 1)
-        ReportState(1);
-      else
-        PostMessage(WM_TEZ_STOP);
-      break;
     case 3:
-      text = "Kill.";
-      m_kill = true;
+      text = command == 2 ? "Stop." : "Kill.";
+      if (command == 3) m_kill = true;
       if (m_recorderState == 1) {
+        // A start still queued, or waiting for a halted run's plug-in, is
+        // cancelled: the state reported now stays the last one.
+        m_cancelledStarts = m_queuedStarts;
+        m_startDeferred = false;
         ReportState(1);
-        PostMessage(WM_TEZ_RECORDER_TERMINATE);
+        if (command == 3) PostMessage(WM_TEZ_RECORDER_TERMINATE);
       } else {
         PostMessage(WM_TEZ_STOP);
       }

@@ -1,5 +1,6 @@
 // The run: start, stop, skip, the run clock and the helpers the steps
 // share.
+#include "DeviceChoice.h"
 #include "RecorderDlg.h"
 
 void CRecorderDlg::Await(int category, UINT step, int event) {
@@ -9,6 +10,27 @@ void CRecorderDlg::Await(int category, UINT step, int event) {
 }
 
 void CRecorderDlg::Continue(int category, int event) {
+  // A hang-up's answer ends the hang-up. The run never waits for the log
+  // operator while the log is sent, so the two are not confused; a
+  // dialer's answer goes to the hang-up first, whose end hangs up again.
+  if ((m_hangUp == HangUp::kSendingLog && category == TEZ_MAIL_ITEM_OPERATOR) ||
+      (m_hangUp == HangUp::kHangingUp && category == TEZ_MAIL_DIALER)) {
+    m_hangUp = HangUp::kAnswered;
+    PostMessage(STEP_SEND_LOG_FINISHED);
+    return;
+  }
+  if (m_lingeringFrom && category == m_lingeringFrom) {
+    Log("The halted run's plug-in has ended");
+    m_lingeringFrom = 0;
+    // A pre-disconnect that waited for this answer goes now.
+    if (m_hangUp == HangUp::kDue) StartHangUp();
+    if (m_startDeferred) {
+      m_startDeferred = false;
+      ++m_queuedStarts;
+      PostMessage(WM_TEZ_START);
+    }
+    return;
+  }
   // Only the answer to the call the step waits for may post it, and only
   // once: a late or repeated answer finds no continuation, and the medium's
   // late answer to an earlier call is not the answer to a later one.
@@ -123,10 +145,17 @@ void CRecorderDlg::OnOperate() {
     Log("OnOperate() - a run is working, start refused");
     return;
   }
+  if (m_lingeringFrom) {
+    // The new run's channel list would free the items that the halted
+    // run's plug-in still writes through.
+    Log("OnOperate() - the halted run's plug-in has not ended yet, the start waits for it");
+    m_startDeferred = true;
+    return;
+  }
   m_errorReported = false;
   m_stepDue = 0;
   if (m_audioSwitch) {
-    if (!SwitchAudioDevice("Brindale Wave Device")) {
+    if (!SwitchAudioDevice(kVirtualDevice)) {
       Log("Failed switching to Brindale wave device !!!");
       m_initError = true;
     }
@@ -149,15 +178,37 @@ void CRecorderDlg::OnOperate() {
   m_mediaEvent = 0;
   WriteRecorderState(2);
   ReportState(2);
-  m_runState = eStateMachineState_Idle;
+  if (m_hangUp != HangUp::kSendingLog) m_runState = eStateMachineState_Idle;
   SetErrorHint(nullptr);
   EnableDlgItem(IDC_STOP, TRUE);
   m_stop = m_skip = m_blankPauseMark = false;
   m_continuation = 0;
+  m_heldStep = 0;
   m_recordFiles.clear();
   m_item = nullptr;
   m_operator = nullptr;
+  // A hang-up still under way (the user's, between runs) keeps its own
+  // wait: the run's first step waits for its end.
   Next(STEP_LOAD_CHANNELS);
+}
+
+bool CRecorderDlg::StopPlugIn(int state) {
+  switch (state) {
+    case eStateMachineState_PlayHeader:
+    case eStateMachineState_ChannelHeader:
+    case eStateMachineState_PlayFooter:
+      return m_pWavPlayer && m_pWavPlayer->Stop();
+    case eStateMachineState_ChannelOperator:
+      return m_channel && m_channel->Operator() && m_channel->Operator()->Stop();
+    case eStateMachineState_ItemOperator:
+      return m_operator && m_operator->Stop();
+    case eStateMachineState_ItemPlayer:
+      return m_item && m_item->GetPlayer() && m_item->GetPlayer()->Stop();
+    case eStateMachineState_SendLog:
+      return m_logOperator && m_logOperator->Stop();
+    default:
+      return false;
+  }
 }
 
 void CRecorderDlg::OnStop() {
@@ -173,33 +224,52 @@ void CRecorderDlg::OnStop() {
         Next(STEP_EDITION_HEADER_RESUME);
       }
       break;
-    case eStateMachineState_PlayHeader:
-    case eStateMachineState_ChannelHeader:
-    case eStateMachineState_PlayFooter:
-      if (!m_pWavPlayer || !m_pWavPlayer->Stop())
-        Log("OnStop() : eStateMachineState_PlayHeader / PlayFooter / ChannelHeader");
-      break;
-    case eStateMachineState_ChannelOperator:
-      if (!m_channel || !m_channel->Operator() || !m_channel->Operator()->Stop())
-        Log("OnStop() : eStateMachineState_ChannelOperator");
-      break;
-    case eStateMachineState_ItemOperator:
-      if (!m_operator || !m_operator->Stop()) Log("OnStop() : eStateMachineState_ItemOperator");
-      break;
-    case eStateMachineState_ItemPlayer:
-      if (!m_item || !m_item->GetPlayer() || !m_item->GetPlayer()->Stop())
-        Log("OnStop() : eStateMachineState_ItemPlayer");
-      break;
-    case eStateMachineState_SendLog:
-      if (!m_logOperator || !m_logOperator->Stop()) Log("OnStop() : eStateMachineState_SendLog");
-      break;
     case eStateMachineState_Finishrecord:
       if (!m_pMedia->Stop()) Log("OnStop() : eStateMachineState_FinishRecord");
       break;
     default:
-      Log("OnStop() : Undefined state");
+      if (StopPlugIn(m_runState)) break;
+      switch (m_runState) {
+        case eStateMachineState_PlayHeader:
+        case eStateMachineState_ChannelHeader:
+        case eStateMachineState_PlayFooter:
+          Log("OnStop() : eStateMachineState_PlayHeader / PlayFooter / ChannelHeader");
+          break;
+        case eStateMachineState_ChannelOperator:
+          Log("OnStop() : eStateMachineState_ChannelOperator");
+          break;
+        case eStateMachineState_ItemOperator:
+          Log("OnStop() : eStateMachineState_ItemOperator");
+          break;
+        case eStateMachineState_ItemPlayer:
+          Log("OnStop() : eStateMachineState_ItemPlayer");
+          break;
+        case eStateMachineState_SendLog:
+          Log("OnStop() : eStateMachineState_SendLog");
+          break;
+        default:
+          Log("OnStop() : Undefined state");
+          break;
+      }
       break;
   }
+}
+
+void CRecorderDlg::StopOnDialerError() {
+  // The run ends through its stop exits, so that the medium is finished
+  // with what was recorded: an item played before the error keeps its
+  // recording. A dialer call that failed sends no state: the step that
+  // waits for it goes on now.
+  Log("Dialer error: the run stops");
+  OnStop();
+  Continue(TEZ_MAIL_DIALER);
+}
+
+bool CRecorderDlg::ControllerGone() const {
+  if (!m_controlWindow) return !FindWindowA(nullptr, "Brindale Control");
+  DWORD process = 0;
+  return !IsWindow(m_controlWindow) ||
+         !GetWindowThreadProcessId(m_controlWindow, &process) || process != m_controlProcess;
 }
 
 void CRecorderDlg::OnSkip() {
@@ -266,8 +336,17 @@ LRESULT CRecorderDlg::OnErrorMessage(WPARAM, LPARAM) {
   // refused call had already halted the run) is not reported again.
   if (m_runState == eStateMachineState_Error && m_errorReported) return 0;
   KillTimer(m_hwnd, kRefusedCallTimer);
+  // A plug-in at work on the run's channel or item is stopped, and a new
+  // start waits for its answer.
+  if (m_running && m_continuation &&
+      (m_continuationFrom == TEZ_MAIL_CHANNEL_OPERATOR ||
+       m_continuationFrom == TEZ_MAIL_ITEM_OPERATOR || m_continuationFrom == TEZ_MAIL_ITEM_PLAYER)) {
+    m_lingeringFrom = m_continuationFrom;
+    StopPlugIn(m_hangUp == HangUp::kSendingLog ? m_hangUpRunState : m_runState);
+  }
   m_runState = eStateMachineState_Error;
   m_continuation = 0;
+  m_heldStep = 0;
   m_running = false;
   WriteRecorderState(1);
   if (m_clockRunning) KillTimer(m_hwnd, kRunClockTimer);

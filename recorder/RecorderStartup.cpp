@@ -88,6 +88,7 @@ BOOL CRecorderDlg::OnInitDialog() {
   WriteRecorderState(1);
   m_refuseCommands = false;
   m_runState = eStateMachineState_Idle;
+  if (m_startedByController) SetTimer(m_hwnd, kControllerWatch, 1000, nullptr);
   return TRUE;
 }
 

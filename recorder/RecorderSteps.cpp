@@ -12,6 +12,13 @@ LRESULT CRecorderDlg::OnStep(UINT message) {
       LogF("Step %u out of turn ignored", message);
       return 0;
     }
+    if (m_hangUp != HangUp::kNone) {
+      // The step stays due and is posted again when the hang-up has ended.
+      LogF("Step %u waits for the hang-up", message);
+      m_heldStep = message;
+      if (m_hangUp == HangUp::kDue) StartHangUp();
+      return 0;
+    }
     m_stepDue = 0;
   }
   auto pass = [this](const char* name) {
@@ -263,48 +270,61 @@ LRESULT CRecorderDlg::OnStep(UINT message) {
       FinishRun();
       break;
     case STEP_PRE_DISCONNECT:
-      // One hang-up at a time: a second pre-disconnect would save the first
-      // one's continuation in place of the run's, and the run would wait
-      // for ever.
-      if (m_preDisconnecting) {
+      // One hang-up at a time: a second pre-disconnect is served by the
+      // one under way.
+      if (m_hangUp != HangUp::kNone) {
         Log("PreDisconnect() : a hang-up is under way, ignored");
         break;
       }
-      Log("PreDisconnect()");
-      m_preDisconnecting = true;
-      m_savedContinuation = m_continuation;
-      m_savedContinuationFrom = m_continuationFrom;
-      m_savedContinuationEvent = m_continuationEvent;
-      if (m_activityLogSending && m_logOperator) {
-        m_runState = eStateMachineState_SendLog;
-        Await(TEZ_MAIL_ITEM_OPERATOR, STEP_SEND_LOG_FINISHED);
-        if (!m_logOperator->SendLog()) {
-          m_continuation = 0;
-          Next(STEP_SEND_LOG_FINISHED);
-        }
-      } else {
-        m_runState = eStateMachineState_NotDefined;
-        Connect(0, STEP_SEND_LOG_FINISHED);
+      if (m_activityLogSending && m_logOperator && m_continuation &&
+          m_continuationFrom == TEZ_MAIL_ITEM_OPERATOR) {
+        // The log operator's answer would not be told from the item
+        // operator's that the run waits for: the log goes after that one.
+        Log("PreDisconnect() : after the item operator's answer");
+        m_hangUp = HangUp::kDue;
+        break;
       }
+      StartHangUp();
       break;
     case STEP_SEND_LOG_FINISHED:
-      if (!m_preDisconnecting) {
+      if (m_hangUp != HangUp::kAnswered) {
         LogF("Step %u out of turn ignored", message);
         break;
       }
-      m_preDisconnecting = false;
+      m_hangUp = HangUp::kNone;
       Log("SendLogFinished()");
-      m_continuation = m_savedContinuation;
-      m_continuationFrom = m_savedContinuationFrom;
-      m_continuationEvent = m_savedContinuationEvent;
-      m_savedContinuation = 0;
-      if (!m_running) m_runState = eStateMachineState_Idle;
-      if (!m_dialer || m_dialer->Connect(0) <= 0) Continue(m_continuationFrom, m_continuationEvent);
+      if (m_runState == eStateMachineState_SendLog) m_runState = m_hangUpRunState;
+      // The line goes now; a run that waits for the dialer takes its answer.
+      if ((!m_dialer || m_dialer->Connect(0) <= 0) && m_continuationFrom == TEZ_MAIL_DIALER)
+        Continue(TEZ_MAIL_DIALER);
+      if (m_heldStep) {
+        PostMessage(m_heldStep);
+        m_heldStep = 0;
+      }
       break;
     default:
       break;
   }
   return 0;
+}
+
+void CRecorderDlg::StartHangUp() {
+  Log("PreDisconnect()");
+  if (m_activityLogSending && m_logOperator) {
+    m_hangUp = HangUp::kSendingLog;
+    m_hangUpRunState = m_runState;
+    m_runState = eStateMachineState_SendLog;
+    if (!m_logOperator->SendLog()) {
+      m_hangUp = HangUp::kAnswered;
+      PostMessage(STEP_SEND_LOG_FINISHED);
+    }
+  } else {
+    m_hangUp = HangUp::kHangingUp;
+    if (!m_dialer || m_dialer->Connect(0) <= 0) {
+      m_hangUp = HangUp::kAnswered;
+      PostMessage(STEP_SEND_LOG_FINISHED);
+    }
+  }
 }
 
 void CRecorderDlg::StepNextItemOperator() {

@@ -4,6 +4,9 @@
 // With the pre-disconnect message on, a Connect (0) while the line is up
 // first reports only "pre disconnect", so that the host can send what it
 // must before the line goes; the host's next Connect (0) then hangs up.
+// TezRasDialer.inx in the current directory may ask for a line whose
+// hang-up fails ([Line] hangUpFails=1: the hang-up answers with an error,
+// and the line stays up).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,6 +29,7 @@ int g_connected = 0;
 int g_preDisconnectMessage = 0;
 int g_preDisconnectSent = 0;
 int g_preDisconnectTwice = 0;
+int g_hangUpFails = 0;
 
 int Start(HWND parent, const char* name, TezMailHook hook, int useMappedMail, int useMailslot,
           const char* indexFile) {
@@ -33,8 +37,10 @@ int Start(HWND parent, const char* name, TezMailHook hook, int useMappedMail, in
   g_preDisconnectMessage = g_preDisconnectSent = 0;
   char dir[MAX_PATH] = {};
   GetCurrentDirectoryA(MAX_PATH, dir);
-  g_preDisconnectTwice = static_cast<int>(GetPrivateProfileIntA(
-      "Line", "preDisconnectTwice", 0, (std::string(dir) + "\\TezRasDialer.inx").c_str()));
+  const std::string settings = std::string(dir) + "\\TezRasDialer.inx";
+  g_preDisconnectTwice =
+      static_cast<int>(GetPrivateProfileIntA("Line", "preDisconnectTwice", 0, settings.c_str()));
+  g_hangUpFails = static_cast<int>(GetPrivateProfileIntA("Line", "hangUpFails", 0, settings.c_str()));
   return g_link.Initialize(parent, name, hook, useMappedMail, useMailslot, indexFile);
 }
 }  // namespace
@@ -62,6 +68,8 @@ int TEZAPI TezDialer_Connect(int connect) {
     g_link.SendEvent(kPreDisconnect);
     if (g_preDisconnectTwice == 1) g_link.SendEvent(kPreDisconnectExternal);
     return 1;
+  } else if (g_connected && g_hangUpFails) {
+    g_link.SendError("The line could not be hung up.");
   } else {
     g_preDisconnectSent = 0;
     g_link.SendEvent(g_connected ? kDisconnected : kDisconnectedContinued);

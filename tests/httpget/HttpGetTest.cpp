@@ -168,8 +168,9 @@ TEST_F(HttpGet, ExportsAnswerOnlyWhenInitialisedAndShowDialogIsRead) {
 }
 
 // The shown dialog lives in the host's plain message loop: Enter and
-// Escape typed in it end it, as its OK and Cancel do.
-TEST_F(HttpGet, EnterAndEscapeInTheShownDialogEndIt) {
+// Escape typed in it only hide it, as its OK and Cancel do; the library
+// still takes and answers its work.
+TEST_F(HttpGet, EnterAndEscapeInTheShownDialogHideIt) {
   WriteFile("Other.inx", "[TezHttpGet.dll]\r\nshowDialog=1\r\n");
   Ini().ReloadFile((InCurrentDirectory("Other.inx")).c_str());
   for (WORD key : {VK_RETURN, VK_ESCAPE}) {
@@ -188,8 +189,18 @@ TEST_F(HttpGet, EnterAndEscapeInTheShownDialogEndIt) {
     in[0].ki.wVk = in[1].ki.wVk = key;
     in[1].ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(2, in, sizeof(INPUT));
-    EXPECT_TRUE(PumpUntil([] { return !OwnDialog(kDialogCaption); }, 30000));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(dialog); }, 30000));
+    EXPECT_EQ(dialog, OwnDialog(kDialogCaption));
+
+    g_mail.clear();
+    CDataItem item;
+    MakeItem(item, "URL:" + TestUrl("/ok/1000"));
+    p.operate(&item);
+    ASSERT_TRUE(WaitStop());
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ("1000", Key("lengthBytes"));
     p.close();
+    EXPECT_FALSE(OwnDialog(kDialogCaption));
   }
 }
 

@@ -2,7 +2,10 @@
 // from the local test server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 
 #include "../recorder/RecorderRunSupport.h"
 
@@ -62,4 +65,79 @@ TEST(RecorderHttp, AFetchedMpegItemIsDecodedIntoTheRecording) {
   const size_t frames = LeftSamples(run.Recording()).size();
   EXPECT_GE(frames, Frames(0.2 * 4 + 1.0));  // opening, greeting, a, the tone, closing
   EXPECT_LE(frames, Frames(0.2 * 4 + 1.08));
+}
+
+namespace {
+
+// Where text shows in the Recorder's log of the run, from `from` on, or npos.
+size_t LogAt(const RunFolder& run, const std::string& text, size_t from = 0) {
+  return run.Read("Recorder.log").find(text, from);
+}
+
+// Closes the plug-in's shown window by the user's Escape key while the
+// first fetch is in work; says whether it did.
+struct CloseDuringFetch {
+  const RunFolder& run;
+  bool fetching = false;  // the fetch had not ended when the key went
+  bool closed = false;    // the window no longer shows
+
+  void operator()() {
+    const std::string started = "NextItemOperator() : TezHttpGet.dll";
+    HWND dialog = nullptr;
+    for (int i = 0; i < 600 && !(dialog && IsWindowVisible(dialog) &&
+                                 LogAt(run, started) != std::string::npos);
+         ++i) {
+      Sleep(50);
+      dialog = FindWindowA(nullptr, "Brindale Http Get");
+    }
+    if (!dialog) return;
+    for (int i = 0; i < 600 && GetForegroundWindow() != dialog; ++i) {
+      SetForegroundWindow(dialog);
+      Sleep(50);
+    }
+    const std::string log = run.Read("Recorder.log");
+    fetching = log.find("Item Operator : Event == Stop.", log.find(started)) == std::string::npos;
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = VK_ESCAPE;
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+    for (int i = 0; i < 600 && !closed; ++i) {
+      Sleep(50);
+      closed = !IsWindowVisible(dialog);
+    }
+  }
+};
+
+}  // namespace
+
+TEST(RecorderHttp, AShownPlugInWindowClosedDuringAFetchLeavesTheRunToItsEnd) {
+  ASSERT_NE(nullptr, std::getenv("BRINDALE_HTTP_PORT")) << "run under with_server.sh";
+  RunFolder run("closed");
+  run.Write("TezItemOperators.inx",
+            "[Entry List]\r\nnumberEntries=2\r\nentry1=TezHttpGet.dll\r\nentry2=RecPeerLog.dll\r\n"
+            "[TezHttpGet.dll]\r\nid=http\r\nidentifiers=http\r\nshowDialog=1\r\n"
+            "[RecPeerLog.dll]\r\nid=log\r\nidentifiers=actLog\r\n");
+  run.WriteWave("source\\a.wav", 1000, 0.2);
+  run.WriteWave("source\\c.wav", 3000, 0.2);
+  // The first fetch takes ten seconds: the window is closed during it.
+  run.WriteItems({HttpItem("/slow/100000?ms=100&k=1000"), HttpItem("/files/closed/source/a.wav"),
+                  HttpItem("/files/closed/source/c.wav")});
+  CloseDuringFetch closer{run};
+  std::thread user(std::ref(closer));
+  RunReports reports = run.Run();
+  user.join();
+
+  EXPECT_TRUE(closer.fetching);
+  EXPECT_TRUE(closer.closed);
+  EXPECT_FALSE(reports.Has("TIMEOUT"));
+  EXPECT_EQ(reports.lines.back(), "EXIT 0");
+  const std::string items = "data\\news\\news.inx";
+  EXPECT_EQ("4", run.Key(items, "2", "recStatus"));
+  EXPECT_EQ("4", run.Key(items, "3", "recStatus"));
+  const SampleRuns recorded = ReadRuns(run.Recording());
+  const auto a = std::find(recorded.begin(), recorded.end(), std::make_pair(1000, Frames(0.2)));
+  ASSERT_NE(a, recorded.end());
+  ASSERT_NE(a + 1, recorded.end());
+  EXPECT_EQ(a[1], std::make_pair(3000, Frames(0.2)));
 }

@@ -5,12 +5,16 @@
 // when the run has ended.
 //   RecTestController <log file> [stop-on-play=N] [skip-on-play=N] [kill-on-play=N]
 //                     [start-twice] [bad-pointer] [stop-on-media-status]
-//                     [kill-on-error-text] [stray-steps]
+//                     [kill-on-error-text] [stray-steps] [predisconnect-on-play=N]
+//                     [exit-on-play=N] [commands-at-window]
 // start-twice sends a second start, by mail, once the run has started;
 // stop-on-media-status sends the stop when the first media status report
 // comes; kill-on-error-text kills on an error report with a text only (not
 // on the first error); stray-steps posts run steps out of turn once the run
-// has started.
+// has started; predisconnect-on-play mails the dialer's external
+// pre-disconnect to the Recorder; exit-on-play ends this controller without
+// a word; commands-at-window posts Set window, Start, Stop and Kill as soon
+// as the Recorder's window exists, while it is still starting.
 // (the command is sent when item N of the run starts playing)
 // Log lines: "W <code> <value>" for window reports, "M <code> <v0> ... <v5>
 // |<text>" for mail, "EXIT <code>" when the Recorder has ended.
@@ -33,6 +37,8 @@ HWND g_window = nullptr;
 HWND g_recorder = nullptr;
 CMailSlot* g_slot = nullptr;
 int g_onPlay[3] = {0, 0, 0};  // item numbers for stop, skip, kill
+int g_preDisconnectOnPlay = 0;
+int g_exitOnPlay = 0;
 bool g_startTwice = false;
 bool g_sawStart = false;
 bool g_killed = false;
@@ -81,6 +87,18 @@ void OnReport(int code, LPARAM value) {
   }
   if (code == 1 && value == 1 && g_sawStart) Kill();
   if (code == 6 && !g_killOnErrorText) Kill();
+  if (code == 5 && (value >> 16) == 3 && (value & 0xFFFF) == g_preDisconnectOnPlay) {
+    g_preDisconnectOnPlay = 0;
+    CMailSlot dialer;
+    if (dialer.Initialize("\\\\.\\mailslot\\Brindale_Recorder_Mailslot", TEZ_MAIL_DIALER, 1,
+                          nullptr))
+      dialer.SendMail(TEZ_MSG_EVENT, 11);
+  }
+  if (code == 5 && (value >> 16) == 3 && (value & 0xFFFF) == g_exitOnPlay) {
+    Line("CONTROLLER EXITS");
+    fclose(g_log);
+    ExitProcess(0);
+  }
   if (code == 5 && (value >> 16) == 3) {
     static const int kCommands[3] = {2, 4, 3};
     for (int i = 0; i < 3; ++i)
@@ -160,6 +178,7 @@ int main(int argc, char** argv) {
   g_log = fopen(argv[1], "w");
   if (!g_log) return 2;
   bool badPointer = false;
+  bool commandsAtWindow = false;
   for (int i = 2; i < argc; ++i) {
     if (!strncmp(argv[i], "stop-on-play=", 13)) g_onPlay[0] = atoi(argv[i] + 13);
     if (!strncmp(argv[i], "skip-on-play=", 13)) g_onPlay[1] = atoi(argv[i] + 13);
@@ -169,6 +188,9 @@ int main(int argc, char** argv) {
     if (!strcmp(argv[i], "stop-on-media-status")) g_stopOnMediaStatus = true;
     if (!strcmp(argv[i], "kill-on-error-text")) g_killOnErrorText = true;
     if (!strcmp(argv[i], "stray-steps")) g_straySteps = true;
+    if (!strncmp(argv[i], "predisconnect-on-play=", 22)) g_preDisconnectOnPlay = atoi(argv[i] + 22);
+    if (!strncmp(argv[i], "exit-on-play=", 13)) g_exitOnPlay = atoi(argv[i] + 13);
+    if (!strcmp(argv[i], "commands-at-window")) commandsAtWindow = true;
   }
   WNDCLASSA windowClass = {};
   windowClass.lpfnWndProc = WindowProc;
@@ -193,21 +215,33 @@ int main(int argc, char** argv) {
     Line("START FAILED");
     return 2;
   }
-  for (int i = 0; i < 300 && !(g_recorder = FindWindowA(nullptr, "Recorder")); ++i) Pump(50);
+  // Looked for often: the commands at the window go while it starts.
+  const DWORD windowDeadline = GetTickCount() + 60000;
+  while (!(g_recorder = FindWindowA(nullptr, "Recorder")) &&
+         int(windowDeadline - GetTickCount()) > 0)
+    Sleep(5);
   if (!g_recorder) {
     Line("NO WINDOW");
     TerminateProcess(process.hProcess, 1);
     return 2;
   }
-  // Commands are taken once the start-up has ended.
-  for (int i = 0; i < 1500 && !StartupEnded(before); ++i) Pump(20);
-  if (!StartupEnded(before)) Line("START-UP DID NOT END");
-  if (badPointer) {
-    for (UINT category : {5869u, 5969u, 6069u, 6169u, 6269u})
-      PostMessageA(g_recorder, category, WPARAM(0x1234), 0);
+  if (commandsAtWindow) {
+    Command(0, reinterpret_cast<LPARAM>(g_window));
+    Command(1);
+    Command(2);
+    Command(3);
+    g_killed = true;
+  } else {
+    // Commands are taken once the start-up has ended.
+    for (int i = 0; i < 1500 && !StartupEnded(before); ++i) Pump(20);
+    if (!StartupEnded(before)) Line("START-UP DID NOT END");
+    if (badPointer) {
+      for (UINT category : {5869u, 5969u, 6069u, 6169u, 6269u})
+        PostMessageA(g_recorder, category, WPARAM(0x1234), 0);
+    }
+    Command(0, reinterpret_cast<LPARAM>(g_window));
+    Command(1);
   }
-  Command(0, reinterpret_cast<LPARAM>(g_window));
-  Command(1);
   const DWORD deadline = GetTickCount() + 90000;
   while (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
     if (int(deadline - GetTickCount()) < 0) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
+#include "MailSlot.h"
 #include "RecorderRunSupport.h"
 
 namespace {
@@ -260,7 +263,7 @@ TEST(RecorderStart, RunsOnlyBesideTheControllerAndOnce) {
 
 // Waits until the Recorder's log holds text.
 bool LogShows(const RunFolder& run, const std::string& text) {
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 600; ++i) {
     if (run.Read("Recorder.log").find(text) != std::string::npos) return true;
     Sleep(50);
   }
@@ -461,4 +464,203 @@ TEST(RecorderRun, ASecondPreDisconnectDoesNotLoseTheRunsNextStep) {
   EXPECT_EQ(LogCount(run, "SendLogFinished()"), 1);
   EXPECT_EQ(LogCount(run, "RecordLoopFinished()"), 1);
   EXPECT_EQ(run.Key("data\\news\\news.inx", "1", "recStatus"), "4");
+}
+
+TEST(RecorderRun, APreDisconnectWhileAnItemPlaysLeavesTheRunItsAnswer) {
+  RunFolder run("predisconnect-play");
+  run.SetParam("Recorder", "sendActivityLog", "1");
+  run.Write("RecPeerLog.slow", "the log takes longer than the item plays");
+  run.WriteWave("items\\a.wav", 1000, 0.2);
+  run.WriteWave("items\\b.wav", 2000, 0.2);
+  run.WriteItems({LocalItem("a.wav"), LocalItem("b.wav")});
+  RunReports reports = run.Run("predisconnect-on-play=1");
+
+  EXPECT_FALSE(reports.Has("TIMEOUT"));
+  EXPECT_EQ(reports.lines.back(), "EXIT 0");
+  EXPECT_EQ(LogCount(run, "State == Pre disconnect (external)."), 1);
+  EXPECT_EQ(LogCount(run, "SendLogFinished()"), 1);
+  // The item's end came while the log was sent: its play is finished
+  // after the log went.
+  const std::string log = run.Read("Recorder.log");
+  EXPECT_LT(log.find("Item Player : Event == Stop."), log.find("SendLogFinished()"));
+  EXPECT_EQ(run.Key("data\\news\\news.inx", "1", "recStatus"), "4");
+  EXPECT_EQ(run.Key("data\\news\\news.inx", "2", "recStatus"), "4");
+  EXPECT_EQ(ReadRuns(run.Recording()),
+            Runs({{100, 0.2}, {200, 0.2}, {1000, 0.2}, {2000, 0.2}, {300, 0.2}}));
+}
+
+TEST(RecorderStart, ARunStartedWhileTheUsersHangUpSendsTheLogWaitsForItAndEnds) {
+  RunFolder run("hangup-between");
+  run.Write("openrecorder", "");
+  run.SetParam("Recorder", "sendActivityLog", "1");
+  run.Write("RecPeerLog.slow", "the log takes three seconds");
+  run.WriteWave("source\\c.wav", 3000, 0.2);
+  run.WriteItems({LinkItem("c.wav")});  // its fetch brings the line up, and its play down
+  HWND window = nullptr;
+  HANDLE process = StartRecorder(run.Path(), &window);
+  ASSERT_NE(process, nullptr);
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, WM_COMMAND, 1014, 0);  // Connect
+  EXPECT_TRUE(LogShows(run, "State == Connected."));
+  PostMessageA(window, WM_COMMAND, 1015, 0);  // Disconnect: the log goes first
+  EXPECT_TRUE(LogShows(run, "PreDisconnect()"));
+  PostMessageA(window, 5572, 0, 0);           // Start while it goes
+  EXPECT_TRUE(LogShows(run, "RecordLoopFinished()"));
+  PostMessageA(window, 5806, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+  CloseHandle(process);
+
+  EXPECT_EQ(LogCount(run, "SendLogFinished()"), 2);  // the user's hang-up and the run's
+  EXPECT_EQ(run.Key("data\\news\\news.inx", "1", "recStatus"), "4");
+  EXPECT_EQ(ReadRuns(run.Recording()), Runs({{100, 0.2}, {200, 0.2}, {3000, 0.2}, {300, 0.2}}));
+}
+
+TEST(RecorderRun, StopAndKillTakenWhileTheStartIsQueuedCancelIt) {
+  RunFolder run("queued");
+  run.WriteWave("items\\a.wav", 1000, 0.2);
+  run.WriteItems({LocalItem("a.wav")});
+  // Set window, Start, Stop and Kill, all posted while the Recorder starts.
+  RunReports reports = run.Run("commands-at-window");
+
+  EXPECT_TRUE(reports.Has("W 7 3"));
+  EXPECT_FALSE(reports.Has("W 1 2"));
+  std::string lastState;
+  for (const std::string& line : reports.lines)
+    if (line.rfind("W 1 ", 0) == 0) lastState = line;
+  EXPECT_EQ(lastState, "W 1 1");
+  EXPECT_EQ(reports.lines.back(), "EXIT 0");
+  EXPECT_EQ(run.Key("data\\news\\news.inx", "1", "recStatus"), "1");
+}
+
+TEST(RecorderRun, ARecorderWhoseControllerHasGoneEndsAfterItsRun) {
+  RunFolder run("orphan");
+  run.WriteWave("items\\a.wav", 1000, 0.2);
+  run.WriteWave("items\\b.wav", 2000, 0.2);
+  run.WriteItems({LocalItem("a.wav"), LocalItem("b.wav")});
+  RunReports first = run.Run("exit-on-play=1");
+  ASSERT_EQ(first.lines.back(), "CONTROLLER EXITS");
+
+  HWND window = FindWindowA(nullptr, "Recorder");
+  if (window) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    HANDLE recorder = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+    ASSERT_NE(recorder, nullptr);
+    const bool ended = WaitForSingleObject(recorder, 60000) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(recorder, 1);
+    CloseHandle(recorder);
+    EXPECT_TRUE(ended);
+  }
+  // The run went on to its end.
+  EXPECT_EQ(run.Key("data\\news\\news.inx", "2", "recStatus"), "4");
+  EXPECT_EQ(ReadRuns(run.Recording()),
+            Runs({{100, 0.2}, {200, 0.2}, {1000, 0.2}, {2000, 0.2}, {300, 0.2}}));
+
+  // A new controller in the same folder records.
+  run.WriteItems({LocalItem("a.wav"), LocalItem("b.wav")});
+  RunReports second = run.Run();
+  EXPECT_TRUE(second.Has("W 1 3"));
+  EXPECT_EQ(second.lines.back(), "EXIT 0");
+  EXPECT_EQ(run.Key("data\\news\\news.inx", "2", "recStatus"), "4");
+}
+
+TEST(RecorderRun, AFailedHangUpStopsTheRunAndKeepsWhatWasRecorded) {
+  RunFolder run("hangup-fails");
+  run.Write("TezRasDialer.inx", "[Line]\r\nhangUpFails=1\r\n");
+  run.WriteWave("items\\a.wav", 1000, 0.2);
+  run.WriteWave("source\\c.wav", 3000, 0.2);
+  // The fetched item brings the line up; before its play the line is to go.
+  run.WriteItems({LocalItem("a.wav"), LinkItem("c.wav")});
+  RunReports reports = run.Run();
+
+  bool reported = false;
+  for (const std::string& line : reports.lines)
+    reported |= line.rfind("M 6 0 ", 0) == 0 &&
+                line.find("The line could not be hung up.") != std::string::npos;
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(reports.lines.back(), "EXIT 0");
+  EXPECT_FALSE(reports.Has(ItemReport(3, 2)));
+  // The item played before the error is in the recording that the run
+  // finished.
+  EXPECT_EQ(run.Key("data\\news\\news.inx", "1", "recStatus"), "4");
+  EXPECT_EQ(ReadRuns(run.Recording()), Runs({{100, 0.2}, {200, 0.2}, {1000, 0.2}}));
+  EXPECT_NE(run.Key("data\\news\\news.inx", "2", "recStatus"), "4");
+}
+
+TEST(RecorderStart, AStartAfterAnErrorHaltWaitsForThePlugInStillAtWork) {
+  RunFolder run("halted");
+  run.Write("openrecorder", "");
+  run.WriteWave("items\\long.wav", 2000, 4.0);
+  run.WriteItems({LocalItem("long.wav")});
+  HWND window = nullptr;
+  HANDLE process = StartRecorder(run.Path(), &window);
+  ASSERT_NE(process, nullptr);
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, 5572, 0, 0);
+  EXPECT_TRUE(LogShows(run, "ItemPlay() : name=1"));
+  {
+    // The medium fails while the item plays.
+    CMailSlot media;
+    ASSERT_TRUE(media.Initialize("\\\\.\\mailslot\\Brindale_Recorder_Mailslot", TEZ_MAIL_MEDIA, 1,
+                                 nullptr));
+    media.SendMail(TEZ_MSG_ERROR, 0, "The medium failed");
+  }
+  EXPECT_TRUE(LogShows(run, "OnErrorMessage()"));
+  PostMessageA(window, 5572, 0, 0);
+  for (int i = 0; i < 600 && LogCount(run, "OnLoadChannels()") < 2; ++i) Sleep(50);
+  PostMessageA(window, 5806, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+  CloseHandle(process);
+
+  // The halt stopped the player; the new run's channel list came after its
+  // answer.
+  const std::string log = run.Read("Recorder.log");
+  const size_t halt = log.find("OnErrorMessage()");
+  const size_t stopped = log.find("Item Player : Event == Stop.", halt);
+  const size_t second = log.find("OnLoadChannels()", log.find("OnLoadChannels()") + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(stopped, second);
+}
+
+TEST(RecorderRun, AnItemOperatorsErrorFailsTheItemThatThePlugInLeftUnmarked) {
+  RunFolder run("operator-error");
+  run.WriteWave("items\\a.wav", 1000, 0.2);
+  run.WriteItems({LinkItem("mailerror.wav"), LocalItem("a.wav")});
+  RunReports reports = run.Run();
+
+  EXPECT_TRUE(reports.Has(ItemReport(6, 1)));
+  EXPECT_FALSE(reports.Has(ItemReport(3, 1)));
+  EXPECT_EQ(run.Key("data\\news\\news.inx", "1", "recStatus"), "6");
+  EXPECT_EQ(run.Key("data\\news\\news.inx", "2", "recStatus"), "4");
+  EXPECT_EQ(ReadRuns(run.Recording()), Runs({{100, 0.2}, {200, 0.2}, {1000, 0.2}, {300, 0.2}}));
+}
+
+TEST(RecorderRun, WithoutALevelSettingTheMasterLevelStaysAsItIs) {
+  const char* sink = std::getenv("BRINDALE_WAVE_SINK");
+  ASSERT_NE(sink, nullptr);
+  const std::string sinkPath = sink[0] == '/' ? std::string("Z:") + sink : std::string(sink);
+  struct Case {
+    const char* masterVolume;  // null: no setting
+    int heard;
+  } cases[] = {{nullptr, 1000}, {"0.5", 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.masterVolume ? c.masterVolume : "no setting");
+    RunFolder run("mixer");
+    run.SetParam("FileDisk", "record2File", "0");  // the items go to the speaker
+    run.SetParam("Recorder", "playOpening", "0");
+    if (c.masterVolume) run.SetParam("Recorder", "masterVolume", c.masterVolume);
+    run.WriteWave("items\\a.wav", 1000, 0.5);
+    run.WriteItems({LocalItem("a.wav")});
+    std::ofstream(sinkPath, std::ios::binary | std::ios::trunc).close();
+    run.Run();
+
+    std::ifstream in(sinkPath, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint32_t frames = 0;
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+      const int left = int16_t(uint8_t(bytes[at]) | (uint8_t(bytes[at + 1]) << 8));
+      frames += std::abs(left - c.heard) <= 1;
+    }
+    EXPECT_GE(frames, Frames(0.45));
+  }
 }

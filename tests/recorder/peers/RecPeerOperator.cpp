@@ -1,8 +1,11 @@
 // Item operators of the Recorder tests. RecPeerFetch "fetches" links
 // peer://<host>/<name> by copying <name> from the folder "source" of the
 // current directory into a temp file of the item; a missing source fails
-// the item. RecPeerLog keeps the item log as RecPeerLog.txt. Both answer
-// every operation with a stop mail.
+// the item; a source named "mailerror..." only mails an error, without
+// marking the item. RecPeerLog keeps the item log as RecPeerLog.txt; with a
+// file RecPeerLog.slow in the current directory its SendLog answers after
+// three seconds, as a slow log receiver would. Both answer every operation
+// with a stop mail.
 #include <cstdio>
 #include <string>
 
@@ -32,9 +35,11 @@ void TEZAPI TezItemOperator_Operate(CDataItem* item) {
   SplitUrl(item->GetLink().c_str(), parts);
   const std::string source = InCurrentDirectory(("source\\" + parts.path).c_str());
   std::string temp;
-  if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES ||
-      !item->GetNewTempFile(temp, "wav", 1, nullptr) ||
-      !CopyFileA(source.c_str(), temp.c_str(), FALSE)) {
+  if (parts.path.rfind("mailerror", 0) == 0) {
+    g_link.SendError("The peer failed without marking the item.");
+  } else if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES ||
+             !item->GetNewTempFile(temp, "wav", 1, nullptr) ||
+             !CopyFileA(source.c_str(), temp.c_str(), FALSE)) {
     item->SetErrorHint("File not found on the server.", 1);
     item->SetRecStatus(6);
     g_link.SendError("File not found on the server.");
@@ -66,8 +71,16 @@ void TEZAPI TezLogOperator_LogItem(CDataItem* item, const char* text) {
   }
   g_link.SendEvent(TEZ_EVENT_STOP);
 }
+static void CALLBACK LogSent(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  g_link.SendEvent(TEZ_EVENT_STOP);
+}
 void TEZAPI TezLogOperator_SendLog() {
-  if (g_link.IsReady()) g_link.SendEvent(TEZ_EVENT_STOP);
+  if (!g_link.IsReady()) return;
+  if (GetFileAttributesA(InCurrentDirectory("RecPeerLog.slow").c_str()) != INVALID_FILE_ATTRIBUTES)
+    SetTimer(nullptr, 0, 3000, LogSent);
+  else
+    g_link.SendEvent(TEZ_EVENT_STOP);
 }
 #endif
 }
