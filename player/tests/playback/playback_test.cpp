@@ -376,6 +376,20 @@ TEST_F(Playback, PauseThenPlayAfterTheEndPlaysAgain) {
   EXPECT_EQ(Frames(), (std::vector<int>{0, 16, 32, 39}));
 }
 
+// The lock the player shares with its decoding thread is its own: a mutex
+// named "m" that is held elsewhere (here by the test, as another program
+// might hold one) holds no playback up.
+TEST_F(Playback, AMutexOfAnotherProgramHoldsNothingUp) {
+  HANDLE other = CreateMutexA(nullptr, TRUE, "m");
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(player_.Open("f40.mp2", notify_, trackbar_), 1);
+  player_.Play();
+  EXPECT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }));
+  EXPECT_EQ(Frames(), (std::vector<int>{0, 16, 32, 39}));
+  ReleaseMutex(other);
+  CloseHandle(other);
+}
+
 TEST_F(Playback, ASeekPastTheLastFrameEndsAsTheEndOfTheFileDoes) {
   // One small frame, then 200 large ones: the count guessed from the first
   // frame is far too high.
