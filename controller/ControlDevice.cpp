@@ -30,6 +30,7 @@ void TForm1::PostToCaddrel(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TForm1::StartCaddrel() {
+  if (exiting_) return;
   msgSendCaddrel->WindowCaption = kCaddrelCaption;
   // A device program already running (started by someone else, or left
   // from before) is registered with as one started here.
@@ -46,12 +47,31 @@ void TForm1::StartCaddrel() {
     Trace("Device program not started: " + program);
     return;
   }
-  ProcessMessagesUntil(10000, [this] { return msgSendCaddrel->FindTarget() != nullptr; });
+  ProcessMessagesUntil(10000,
+                       [this] { return exiting_ || msgSendCaddrel->FindTarget() != nullptr; });
+  // The exit began meanwhile (the wait takes messages): the program just
+  // started is ended with the rest.
+  if (exiting_) {
+    StopCaddrel();
+    return;
+  }
   if (!msgSendCaddrel->FindTarget()) {
     Trace("Device program shows no window");
     return;
   }
   RegisterWithCaddrel();
+}
+
+void TForm1::RestartCaddrel() {
+  // A restart asked for while one runs (its waits take messages) follows
+  // it, at the next schedule check.
+  if (caddrelRestarting_) {
+    caddrelRestartWaiting_ = true;
+    return;
+  }
+  FlagScope restarting(caddrelRestarting_);
+  StopCaddrel();
+  StartCaddrel();
 }
 
 void TForm1::RegisterWithCaddrel() {
@@ -61,43 +81,35 @@ void TForm1::RegisterWithCaddrel() {
   if (mdSetEnabled_ == 1) PostToCaddrel(WM_TEZ_DEVICE_COMMAND, 510, 0);
 }
 
-void TForm1::StopCaddrel(bool atExit) {
-  tmCaddrelEnd->SetEnabled(false);
+void TForm1::StopCaddrel() {
   PostToCaddrel(WM_TEZ_DEVICE_UNREGISTER, reinterpret_cast<WPARAM>(Handle()), 0);
   PostToCaddrel(WM_TEZ_DEVICE_COMMAND, 20, 0);
-  HWND window = msgSendCaddrel->FindTarget();
-  if (window) {
+  if (msgSendCaddrel->FindTarget()) {
     PostToCaddrel(WM_CANCELMODE, 0, 0);
     PostToCaddrel(WM_CLOSE, 0, 0);
     ProcessMessagesUntil(10000, [this] { return msgSendCaddrel->FindTarget() == nullptr; });
   }
-  window = msgSendCaddrel->FindTarget();
-  if (!window) return;
-  if (!atExit) {
-    tmCaddrelEnd->SetEnabled(true);
-    return;
-  }
-  // At exit no timer runs any more: a device program that hangs is ended
-  // now, also one that another program started.
+  // A device program that hangs is ended now, also one that another
+  // program started: a new one must not find its window and register with
+  // a program about to go, and none is left behind at exit.
+  HWND window = msgSendCaddrel->FindTarget();
   HANDLE process = caddrelProcess_;
   bool own = process != nullptr;
-  if (!own) {
+  if (window) {
     DWORD id = 0;
     GetWindowThreadProcessId(window, &id);
-    process = id ? OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id) : nullptr;
+    if (!own || id != GetProcessId(process)) {
+      own = false;
+      process = id ? OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id) : nullptr;
+    }
+  } else if (own && WaitForSingleObject(process, 5000) != WAIT_TIMEOUT) {
+    // Closed and gone, or closing.
+    return;
   }
   if (process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
     TerminateProcess(process, 0);
     WaitForSingleObject(process, 5000);
-    if (!own) CloseHandle(process);
     Trace("Device program ended by force");
-    return;
   }
   if (process && !own) CloseHandle(process);
-}
-
-void TForm1::tmCaddrelEndTimer() {
-  if (!caddrelProcess_ || WaitForSingleObject(caddrelProcess_, 0) != WAIT_TIMEOUT ||
-      TerminateProcess(caddrelProcess_, 0))
-    tmCaddrelEnd->SetEnabled(false);
 }

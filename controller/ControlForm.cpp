@@ -100,7 +100,6 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "TForm1") {
   tmStartUpDelay = MakeTimer(this, "tmStartUpDelay", 1000, false, [this] {
     tmStartUpDelay->SetEnabled(false);
   });
-  tmCaddrelEnd = MakeTimer(this, "tmCaddrelEnd", 600, false, [this] { tmCaddrelEndTimer(); });
   tmHttpProgress = MakeTimer(this, "tmHttpProgress", 1000, false, [this] {
     tmHttpProgress->SetEnabled(false);
   });
@@ -205,6 +204,9 @@ void TForm1::FormCreate() {
     Show();
   }
   StartCaddrel();
+  // The exit may have begun in a wait of the start (the intro shows there):
+  // nothing more is started then.
+  if (exiting_ || Application->Terminated()) return;
   CheckSchedule();
   if (!getDir_) ProcessUpdateListAtStart();
   if (!getDir_ || autoOpenBasketOnStart_ != 0) OpenView(1);
@@ -317,7 +319,7 @@ void TForm1::ExitSteps() {
     EndRecorderAtExit();
     if (SendToMain(WM_CANCELMODE)) SendToMain(WM_CLOSE);
     CloseHelp(this);
-    StopCaddrel(true);
+    StopCaddrel();
   } catch (...) {
     // An exit broken off by an error (a trace that cannot be written) can
     // be asked for again.

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -82,7 +84,6 @@ class TForm1 : public TForm {
   TTimer* timerCheckScheduler;
   TTimer* m_timerWaitForRecorderEnd;
   TTimer* tmStartUpDelay;
-  TTimer* tmCaddrelEnd;
   TTimer* tmHttpProgress;
   THttpClient* HttpClient1;
 
@@ -114,16 +115,20 @@ class TForm1 : public TForm {
 
   // Trace file and messages to the main program (ControlViews.cpp).
   void Trace(const std::string& text);
+  // Runs a step that a trace file that cannot be written must not break
+  // off: the first such failure is raised once the step is done.
+  void WithTraceFailuresAfter(const std::function<void()>& step);
   bool SendToMain(UINT message, WPARAM wParam = 0, bool sendNow = false, LPARAM lParam = 0);
   void PostToSelf(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   void OpenView(int view);
 
   // The device program (ControlDevice.cpp).
   void StartCaddrel();
-  void StopCaddrel(bool atExit);
+  // Ends the device program: asked to close, and ended when it does not.
+  void StopCaddrel();
+  void RestartCaddrel();
   void RegisterWithCaddrel();
   void PostToCaddrel(UINT message, WPARAM wParam, LPARAM lParam);
-  void tmCaddrelEndTimer();
 
   // Run control (ControlRun.cpp).
   void InstallRunMessages();
@@ -210,6 +215,9 @@ class TForm1 : public TForm {
   int ticks_ = 0;
   int lastDate_ = 0;
   bool caddrelRestartWaiting_ = false;  // a settings change came during a run
+  bool caddrelRestarting_ = false;
+  int traceFailuresAfter_ = 0;          // steps under way that defer trace failures
+  std::exception_ptr traceFailure_;
 
   // Schedule and media settings.
   int schedActive_ = 1;

@@ -17,7 +17,11 @@ bool RecorderWindow() { return FindWindowA(nullptr, kRecorderCaption) != nullptr
 void TForm1::InstallRunMessages() {
   SetMessageMethod(WM_TEZ_START_SESSION, [this](TMessage& m) { OnStartSession(m.WParam); });
   SetMessageMethod(WM_TEZ_STOP_SESSION, [this](TMessage&) { OnStopSession(); });
-  SetMessageMethod(WM_TEZ_CHANNELS_SAVED, [this](TMessage& m) { OnChannelsSaved(m.WParam); });
+  SetMessageMethod(WM_TEZ_CHANNELS_SAVED, [this](TMessage& m) {
+    // A trace that cannot be written does not break off the start: the
+    // Recorder is commanded, or ended, and the failure told after.
+    WithTraceFailuresAfter([&] { OnChannelsSaved(m.WParam); });
+  });
   SetMessageMethod(WM_TEZ_RECORDER_REPORT,
                    [this](TMessage& m) { OnRecorderReport(m.WParam, m.LParam); });
   SetMessageMethod(WM_TEZ_RECORDER_COMMAND, [this](TMessage& m) {
@@ -172,6 +176,13 @@ void TForm1::OnChannelsSaved(WPARAM mode) {
     started = RecorderWindow() || StartRecorder();
   } catch (const std::exception& e) {
     Trace(std::string("Run start failed: ") + e.what());
+    // A Recorder started before the failure would wait for a command for
+    // good: it is ended.
+    if (recorderProcess_ && WaitForSingleObject(recorderProcess_, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(recorderProcess_, 0);
+      WaitForSingleObject(recorderProcess_, 5000);
+    }
+    ForgetRecorderProcess();
   }
   if (started && !recorderProcess_) {
     // A Recorder that another program started: its end is watched through
@@ -321,8 +332,7 @@ void TForm1::OnSettingsChanged() {
   if (RunUnderWay()) {
     caddrelRestartWaiting_ = true;
   } else {
-    StopCaddrel(false);
-    StartCaddrel();
+    RestartCaddrel();
   }
   commandReceived_ = false;
   WriteLastDate(lastDate_);
@@ -337,8 +347,7 @@ bool TForm1::RunUnderWay() const {
 void TForm1::RestartCaddrelIfWaiting() {
   if (!caddrelRestartWaiting_ || RunUnderWay()) return;
   caddrelRestartWaiting_ = false;
-  StopCaddrel(false);
-  StartCaddrel();
+  RestartCaddrel();
 }
 
 void TForm1::EndRecorderAtExit() {

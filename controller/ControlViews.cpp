@@ -8,8 +8,28 @@
 void TForm1::Trace(const std::string& text) {
   // A trace file that cannot be written (locked, no permission) raises
   // EInOutError: it ends the handler that traces, and the application's
-  // exception handler tells the user.
-  WriteTrace(GetCurrentDir() + "\\pellomar.log", text, false, 500000);
+  // exception handler tells the user; within a step that must not break
+  // off, only once the step is done.
+  try {
+    WriteTrace(GetCurrentDir() + "\\pellomar.log", text, false, 500000);
+  } catch (const EInOutError&) {
+    if (traceFailuresAfter_ == 0) throw;
+    if (!traceFailure_) traceFailure_ = std::current_exception();
+  }
+}
+
+void TForm1::WithTraceFailuresAfter(const std::function<void()>& step) {
+  ++traceFailuresAfter_;
+  try {
+    step();
+  } catch (...) {
+    --traceFailuresAfter_;
+    throw;
+  }
+  if (--traceFailuresAfter_ > 0 || !traceFailure_) return;
+  std::exception_ptr failure = traceFailure_;
+  traceFailure_ = nullptr;
+  std::rethrow_exception(failure);
 }
 
 void TForm1::PostToSelf(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -96,10 +96,12 @@ void TIconList::Assign(TPersistent* source) {
   }
   if (list == this) return;
   BeginUpdate();
-  icons_.clear();
+  // Copied first: the icon may be one of this list's own.
+  std::vector<std::unique_ptr<TIcon>> copies;
   if (list)
-    for (const auto& each : list->icons_) icons_.push_back(MakeIcon(each.get()));
-  if (icon) icons_.push_back(MakeIcon(icon));
+    for (const auto& each : list->icons_) copies.push_back(MakeIcon(each.get()));
+  if (icon) copies.push_back(MakeIcon(icon));
+  icons_ = std::move(copies);
   EndUpdate();
 }
 

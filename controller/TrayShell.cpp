@@ -9,9 +9,16 @@ namespace {
 
 const char kTrayClass[] = "TTrayIconWindow";
 
+// Sent to every top-level window when the shell (re)starts its taskbar.
+UINT TaskbarCreatedMessage() {
+  static const UINT message = RegisterWindowMessageA("TaskbarCreated");
+  return message;
+}
+
 LRESULT CALLBACK TrayWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   auto* icon = reinterpret_cast<TTrayIcon*>(GetWindowLongPtrA(w, GWLP_USERDATA));
-  if (!icon || msg != WM_TRAY_NOTIFY) return DefWindowProcA(w, msg, wp, lp);
+  if (!icon || (msg != WM_TRAY_NOTIFY && msg != TaskbarCreatedMessage()))
+    return DefWindowProcA(w, msg, wp, lp);
   try {
     return icon->WndProc(msg, wp, lp);
   } catch (const std::exception& e) {
@@ -231,6 +238,11 @@ void TTrayIcon::FrameStep() {
 }
 
 LRESULT TTrayIcon::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == TaskbarCreatedMessage() && msg != 0) {
+    // A restarted shell has lost the icon: it is added again.
+    if (active_ && !(ComponentState() & csDesigning)) Show();
+    return 0;
+  }
   if (msg != WM_TRAY_NOTIFY) return DefWindowProcA(window_, msg, wp, lp);
   HandleMouse(static_cast<UINT>(lp));
   return 0;

@@ -15,6 +15,8 @@ namespace {
 const char kWindowClass[] = "AsyncSocketWindowClass";
 constexpr long kConnectMask = FD_READ | FD_WRITE | FD_ACCEPT | FD_CONNECT | FD_CLOSE;  // 59
 constexpr long kResumeMask = FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE;               // 51
+// Longest time that one read event spends reading.
+constexpr DWORD kReadSliceMs = 50;
 
 // Every live component, so that the window procedure hands messages only
 // to one of them.
@@ -22,6 +24,12 @@ std::mutex liveLock;
 std::set<const void*>& LiveComponents() {
   static std::set<const void*> live;
   return live;
+}
+
+// Errors that tell a connection broken (not an orderly end).
+bool BrokenConnection(int error) {
+  return error == WSAECONNRESET || error == WSAECONNABORTED || error == WSAENETRESET ||
+         error == WSAETIMEDOUT;
 }
 
 bool IsLive(const void* c) {
@@ -249,6 +257,7 @@ void TCustomAsyncSocket::OpenSocket(int type, int proto) {
   closeSignalled_ = false;
   sentPosts_ = 0;
   readCount_ = 0;
+  recvFailure_ = 0;
   ChangeState(wsOpened);
 }
 
@@ -400,6 +409,7 @@ void TCustomAsyncSocket::Dup(TSocket handle) {
   closeSignalled_ = false;
   sentPosts_ = 0;
   readCount_ = 0;
+  recvFailure_ = 0;
   protocol_ = IPPROTO_TCP;
   if (ws::WSAAsyncSelect(hSocket_, window_, WM_ASYNCSELECT, kResumeMask) != 0)
     return SocketError("WSAAsyncSelect", ws::WSAGetLastError());
@@ -421,8 +431,10 @@ void TCustomAsyncSocket::SocketEvent(WPARAM wp, LPARAM lp) {
     if (!Live(gen)) return;
   }
   if (ev & FD_READ) {
-    ReadLoop(err);
+    ReadLoop(err, false);
     if (!Live(gen)) return;
+    // A connection that broke while it was read ends here, as an error.
+    if (recvFailure_) return InternalClose(true, recvFailure_);
   }
   if (ev & FD_WRITE) {
     bool hadData = BufferedBytes() > 0;
@@ -442,24 +454,46 @@ void TCustomAsyncSocket::SocketEvent(WPARAM wp, LPARAM lp) {
     if (!Live(gen)) return;
   }
   if ((ev & FD_CLOSE) && state_ != wsConnecting) {
-    ReadLoop(0);
+    ReadLoop(0, true);
     if (!Live(gen)) return;
-    InternalClose(true, err);
+    // A reset is no clean end, though it may show neither in the event nor
+    // in the reads (Wine tells it as an orderly close): a send of nothing
+    // meets it.
+    int closeError = err ? err : recvFailure_;
+    if (!closeError && protocol_ != IPPROTO_UDP && ws::send(hSocket_, "", 0, 0) != 0) {
+      const int probe = ws::WSAGetLastError();
+      if (BrokenConnection(probe)) closeError = probe;
+    }
+    InternalClose(true, closeError);
   }
 }
 
-void TCustomAsyncSocket::ReadLoop(int error) {
+void TCustomAsyncSocket::ReadLoop(int error, bool toTheEnd) {
   unsigned gen = generation_;
+  const DWORD start = GetTickCount();
   for (;;) {
     int calls = recvCalls_;
     recvWouldBlock_ = false;
     TriggerDataAvailable(error);
     if (!Live(gen)) return;
     // A handler that did not read would be called again for ever.
-    if (recvCalls_ == calls || recvWouldBlock_) return;
-    u_long waiting = 0;
-    if (ws::ioctlsocket(hSocket_, FIONREAD, &waiting) != 0 || waiting == 0) return;
+    if (recvCalls_ == calls || recvWouldBlock_ || recvFailure_) return;
+    if (BytesWaiting() == 0) return;
+    // A sender faster than the reader would keep the thread here for good:
+    // after a while the rest waits for a message of its own, behind those
+    // that came meanwhile.
+    if (!toTheEnd && GetTickCount() - start >= kReadSliceMs) {
+      PostMessageA(window_, WM_ASYNCSELECT, static_cast<WPARAM>(hSocket_),
+                   WSAMAKESELECTREPLY(FD_READ, 0));
+      return;
+    }
   }
+}
+
+int TCustomAsyncSocket::BytesWaiting() {
+  u_long waiting = 0;
+  if (hSocket_ == INVALID_TSOCKET || ws::ioctlsocket(hSocket_, FIONREAD, &waiting) != 0) return 0;
+  return static_cast<int>(std::min<u_long>(waiting, INT_MAX));
 }
 
 void TCustomAsyncSocket::TriggerDataAvailable(int error) {
@@ -545,8 +579,7 @@ bool TCustomAsyncSocket::TryToSend() {
         lineAtATime = true;
       }
     }
-    int sent = RealSend(p, len);
-    if (!Live(gen)) return false;
+    int sent = RawSend(p, len);
     if (sent < 0) {
       int err = lastError_;
       if (err == WSAEWOULDBLOCK) break;
@@ -559,15 +592,23 @@ bool TCustomAsyncSocket::TryToSend() {
       return false;
     }
     // Sending goes on after a send that took only a part: only "would block"
-    // brings another write event.
+    // brings another write event. The bytes sent leave the queue before the
+    // event, whose handler may send more (the block may then be gone).
     b->Remove(sent);
     if (lineAtATime && sent == len && SendLineLimit > 0) --SendLineLimit;
     if (b->Empty() && sendQueue_.size() > 1) sendQueue_.pop_front();
+    if (sent > 0 && OnSendData) OnSendData(this, sent);
   }
   return Live(gen);
 }
 
 int TCustomAsyncSocket::RealSend(const void* data, int len) {
+  int sent = RawSend(data, len);
+  if (sent > 0 && OnSendData) OnSendData(this, sent);
+  return sent;
+}
+
+int TCustomAsyncSocket::RawSend(const void* data, int len) {
   int sent;
   if (protocol_ == IPPROTO_UDP) {
     sockaddr_in sin = {};
@@ -583,7 +624,6 @@ int TCustomAsyncSocket::RealSend(const void* data, int len) {
     lastError_ = ws::WSAGetLastError();
     return -1;
   }
-  if (sent > 0 && OnSendData) OnSendData(this, sent);
   return sent;
 }
 
@@ -614,6 +654,7 @@ int TCustomAsyncSocket::DoRecv(void* buffer, int size) {
   if (n < 0) {
     lastError_ = ws::WSAGetLastError();
     recvWouldBlock_ = lastError_ == WSAEWOULDBLOCK;
+    if (BrokenConnection(lastError_)) recvFailure_ = lastError_;
     return -1;
   }
   readCount_ += n;
@@ -727,13 +768,14 @@ void TCustomAsyncSocket::InternalClose(bool signal, int error) {
   PurgeSocketEvents();
   sentPosts_ = 0;
   ClearSendQueue();
-  ChangeState(wsClosed);
-  // Before the signal, so that a handler may set up the next connection.
+  // Defaults and the close flag before any event, so that a handler of the
+  // state change or of the close may set up the next connection: its
+  // settings and its own close signal stay.
   AssignDefaults();
-  if (!closeSignalled_) {
-    closeSignalled_ = true;
-    if (signal && !Destroying()) TriggerSessionClosed(error);
-  }
+  const bool owed = !closeSignalled_;
+  closeSignalled_ = true;
+  ChangeState(wsClosed);
+  if (owed && signal && !Destroying()) TriggerSessionClosed(error);
   if (failure) SocketError("Disconnect (closesocket)", failure);
 }
 

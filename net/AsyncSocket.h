@@ -140,10 +140,17 @@ class TCustomAsyncSocket : public TComponent {
   virtual void ConnectTarget(std::string& host, std::string& port) const;
   // Raw receive from the socket; counted in ReadCount.
   int DoRecv(void* buffer, int size);
+  // Bytes that a read would get now; 0 on failure.
+  virtual int BytesWaiting();
+  // Calls the handler of data while it reads and bytes wait; toTheEnd
+  // (at the close) reads all, otherwise a long stream is read in slices.
+  void ReadLoop(int error, bool toTheEnd);
   // Counts a read that the handler of data did (from a buffer of ours).
   void NoteReceive() { ++recvCalls_; }
   // Raw send of bytes, bypassing the queue; fires OnSendData.
   int RealSend(const void* data, int len);
+  // The same without the event.
+  int RawSend(const void* data, int len);
   void ChangeState(TSocketState newState);
   // A sockets error in function `func`: OnError when assigned, else
   // ESocketException; resets and "not connected" close the socket first.
@@ -176,7 +183,6 @@ class TCustomAsyncSocket : public TComponent {
   void ResetDnsLookup();
   void AbandonDnsBuffer();
   void DnsStartFailed(const std::string& name);
-  void ReadLoop(int error);
   // Sends what the queue holds; false when the socket was closed.
   bool TryToSend();
   void ClearSendQueue();
@@ -221,4 +227,5 @@ class TCustomAsyncSocket : public TComponent {
   int64_t readCount_ = 0;
   int recvCalls_ = 0;
   bool recvWouldBlock_ = false;
+  int recvFailure_ = 0;  // a read found the connection broken
 };

@@ -18,11 +18,17 @@ enum : UINT {
 
 THttpClient::THttpClient(TComponent* owner) : TComponent(owner) {
   socket_ = new TAsyncSocket(this);
-  socket_->OnDnsLookupDone = [this](TObject*, int e) { SocketDnsLookupDone(e); };
-  socket_->OnSessionConnected = [this](TObject*, int e) { SocketSessionConnected(e); };
-  socket_->OnDataAvailable = [this](TObject*, int e) { SocketDataAvailable(e); };
-  socket_->OnSessionClosed = [this](TObject*, int e) { SocketSessionClosed(e); };
-  socket_->OnDataSent = [this](TObject*, int e) { SocketDataSent(e); };
+  socket_->OnDnsLookupDone = [this](TObject*, int e) {
+    Guarded([&] { SocketDnsLookupDone(e); }, false);
+  };
+  socket_->OnSessionConnected = [this](TObject*, int e) {
+    Guarded([&] { SocketSessionConnected(e); }, false);
+  };
+  socket_->OnDataAvailable = [this](TObject*, int e) {
+    Guarded([&] { SocketDataAvailable(e); }, false);
+  };
+  SetCloseHandler(false);
+  socket_->OnDataSent = [this](TObject*, int e) { Guarded([&] { SocketDataSent(e); }, false); };
   window_ = AllocateHWnd(
       [this](HWND w, UINT msg, WPARAM wp, LPARAM lp) { return WindowProc(w, msg, wp, lp); });
 }
@@ -47,11 +53,11 @@ LRESULT THttpClient::WindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         OnRequestDone(this, requestType_, static_cast<int>(lp));
       return 0;
     case WM_HTTP_SET_READY:
-      if (static_cast<unsigned>(wp) == serial_) SetState(httpReady);
+      if (static_cast<unsigned>(wp) == serial_) Guarded([&] { SetState(httpReady); }, false);
       return 0;
     case WM_HTTP_LOGIN:
       if (static_cast<unsigned>(wp) == serial_ && state_ != httpReady && state_ != httpAborting)
-        StartLookup();
+        Guarded([&] { StartLookup(); }, false);
       return 0;
     default:
       return DefWindowProcA(w, msg, wp, lp);
@@ -61,10 +67,58 @@ LRESULT THttpClient::WindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 void THttpClient::SetState(THttpState s) {
   if (s == state_) return;
   state_ = s;
-  if (OnStateChange) OnStateChange(this);
+  // Before the event: the request ends even when its handler raises.
   if (s == httpReady)
     PostMessageA(window_, WM_HTTP_REQUEST_DONE, static_cast<WPARAM>(serial_),
                  static_cast<LPARAM>(requestDoneError_));
+  if (OnStateChange) OnStateChange(this);
+}
+
+template <class Step>
+void THttpClient::Guarded(Step step, bool rethrow) {
+  const unsigned serial = serial_;
+  try {
+    step();
+  } catch (const std::exception& e) {
+    if (serial == serial_ && state_ != httpReady) EndByException(e);
+    if (rethrow) throw;
+  }
+}
+
+void THttpClient::EndByException(const std::exception& e) {
+  const bool lookingUp = state_ == httpDnsLookup;
+  // No further step of this request runs, nor does its document end.
+  state_ = httpAborting;
+  const auto* http = dynamic_cast<const EHttpException*>(&e);
+  requestDoneError_ = http ? http->ErrorCode : httperrException;
+  statusCode_ = 404;
+  reasonPhrase_ = e.what();
+  sendingBody_ = bodyStarted_ = false;
+  try {
+    if (lookingUp)
+      socket_->CancelDnsLookup();
+    else if (socket_->State() != wsClosed)
+      socket_->Close();
+  } catch (const std::exception&) {
+    // The request ends all the same.
+  }
+  ++serial_;
+  try {
+    SetState(httpReady);
+  } catch (const std::exception&) {
+    // Its end is posted already; a handler that raises again ends nothing more.
+  }
+}
+
+void THttpClient::SetCloseHandler(bool location) {
+  if (location)
+    socket_->OnSessionClosed = [this](TObject*, int e) {
+      Guarded([&] { LocationSessionClosed(e); }, false);
+    };
+  else
+    socket_->OnSessionClosed = [this](TObject*, int e) {
+      Guarded([&] { SocketSessionClosed(e); }, false);
+    };
 }
 
 void THttpClient::Fail(int error, const std::string& reason) {
@@ -92,16 +146,20 @@ void THttpClient::ClearReply() {
 void THttpClient::DoRequestAsync(THttpRequest type) {
   if (state_ != httpReady) throw EHttpException("HTTP component is busy", 1);
   ++serial_;
+  Guarded([&] { StartRequest(type); }, true);
+}
+
+void THttpClient::StartRequest(THttpRequest type) {
   rcvdHeader_.Clear();
   authorizationRequest_.Clear();
   requestType_ = type;
   requestDoneError_ = 0;
-  socket_->OnSessionClosed = [this](TObject*, int e) { SocketSessionClosed(e); };
+  SetCloseHandler(false);
   SetState(httpNotConnected);
   docName_.clear();
   ClearReply();
   rcvdCount_ = 0;
-  headerLines_ = bodyChunks_ = 0;
+  headerLines_ = headerBytes_ = bodyChunks_ = 0;
   location_ = URL;
   lastChunk_.clear();
   document_.clear();
@@ -188,28 +246,19 @@ void THttpClient::SocketSessionConnected(int error) {
   if (state_ != httpConnected) return;
   SetState(httpWaitingHeader);
   static const char* const kMethods[] = {"GET", "POST", "HEAD"};
-  try {
-    SendRequest(kMethods[requestType_ - httpGET], "1.0");
-    if (requestType_ == httpPOST) {
-      // The body follows as the socket takes it: a piece at each
-      // OnDataSent, the first once the header went out.
-      sendingBody_ = true;
-      if (SendStream) SendStream->SetPosition(0);
-      if (OnSendBegin) OnSendBegin(this);
-    }
-  } catch (const std::exception&) {
-    socket_->Close();
+  SendRequest(kMethods[requestType_ - httpGET], "1.0");
+  if (requestType_ == httpPOST) {
+    // The body follows as the socket takes it: a piece at each
+    // OnDataSent, the first once the header went out.
+    sendingBody_ = true;
+    if (SendStream) SendStream->SetPosition(0);
+    if (OnSendBegin) OnSendBegin(this);
   }
 }
 
 void THttpClient::SocketDataSent(int) {
   if (!sendingBody_ || !connected_) return;
-  try {
-    SendNextChunk();
-  } catch (const std::exception&) {
-    sendingBody_ = false;
-    socket_->Close();
-  }
+  SendNextChunk();
 }
 
 void THttpClient::SendNextChunk() {
@@ -261,9 +310,6 @@ void THttpClient::SendRequest(const std::string& method, const std::string& vers
 
 void THttpClient::SocketDataAvailable(int) {
   if (rcvLen_ >= kBufferSize) {
-    requestDoneError_ = 0;
-    statusCode_ = 404;
-    reasonPhrase_ = "HTTP line too long";
     rcvLen_ = 0;
     throw EHttpException("HTTP line too long", 4);
   }
@@ -323,6 +369,15 @@ bool THttpClient::HeaderLine(const std::string& line) {
   }
   if (line.empty()) {
     HeaderEnd();
+    return false;
+  }
+  // A header without end is refused before it fills the memory.
+  headerBytes_ += static_cast<int>(line.size()) + 2;
+  if (headerLines_ > kMaxHeaderLines || headerBytes_ > kMaxHeaderBytes) {
+    requestDoneError_ = httperrHeaderTooLarge;
+    statusCode_ = 404;
+    reasonPhrase_ = "HTTP header too large";
+    socket_->Close();
     return false;
   }
   rcvdHeader_.Add(line);
@@ -386,8 +441,8 @@ void THttpClient::HeaderEnd() {
       return;
     }
     if (OnHeaderEnd) OnHeaderEnd(this);
-    headerLines_ = bodyChunks_ = 0;
-    socket_->OnSessionClosed = [this](TObject*, int e) { LocationSessionClosed(e); };
+    headerLines_ = headerBytes_ = bodyChunks_ = 0;
+    SetCloseHandler(true);
     socket_->Close();
     return;
   }
@@ -453,7 +508,7 @@ void THttpClient::SocketSessionClosed(int error) {
 void THttpClient::LocationSessionClosed(int) {
   connected_ = false;
   locationChange_ = false;
-  socket_->OnSessionClosed = [this](TObject*, int e) { SocketSessionClosed(e); };
+  SetCloseHandler(false);
   if (state_ == httpReady || state_ == httpAborting) return;
   ClearReply();  // the next hop's reply starts clean
   UpdateTarget();
@@ -473,6 +528,10 @@ void THttpClient::Abort() {
     }
     return;
   }
+  Guarded([&] { AbortRequest(); }, true);
+}
+
+void THttpClient::AbortRequest() {
   bool lookingUp = state_ == httpDnsLookup;
   SetState(httpAborting);
   if (lookingUp) {

@@ -38,6 +38,11 @@ constexpr int httperrAborted = 3;
 constexpr int httperrUnsupportedScheme = 10043;
 // requestDoneError of a body that rcvdStream refused to take.
 constexpr int httperrStreamWrite = 5;
+// requestDoneError of a reply whose header goes past its bounds.
+constexpr int httperrHeaderTooLarge = 6;
+// requestDoneError of a request ended by an exception (a handler of the
+// caller that raised, a socket call that failed); reasonPhrase tells it.
+constexpr int httperrException = 7;
 
 using THttpRequestDone = std::function<void(TObject* sender, THttpRequest request, int error)>;
 using TDocDataEvent = std::function<void(TObject* sender, const char* data, int len)>;
@@ -50,6 +55,9 @@ class THttpClient : public TComponent {
   static constexpr int kBufferSize = 8192;
   // Location changes followed within one request.
   static constexpr int kMaxRedirects = 10;
+  // Bounds of one reply's header: lines and bytes (line ends counted).
+  static constexpr int kMaxHeaderLines = 256;
+  static constexpr int kMaxHeaderBytes = 65536;
 
   explicit THttpClient(TComponent* owner);
   ~THttpClient() override;
@@ -131,6 +139,15 @@ class THttpClient : public TComponent {
   void SetState(THttpState s);
   // Ends the request with a failure.
   void Fail(int error, const std::string& reason);
+  // Runs a step of the request; an exception out of it (a handler of the
+  // caller that raised) ends the request, and goes on only when rethrow.
+  template <class Step>
+  void Guarded(Step step, bool rethrow);
+  void EndByException(const std::exception& e);
+  // The socket's close goes to the normal handler or the location handler.
+  void SetCloseHandler(bool location);
+  void StartRequest(THttpRequest type);
+  void AbortRequest();
   void StartLookup();
   void UpdateTarget();
   void SocketDnsLookupDone(int error);
@@ -181,6 +198,7 @@ class THttpClient : public TComponent {
   char rcvBuf_[kBufferSize];
   int rcvLen_ = 0;
   int headerLines_ = 0;
+  int headerBytes_ = 0;
   int bodyChunks_ = 0;
   bool bodyStarted_ = false;
   bool locationChange_ = false;

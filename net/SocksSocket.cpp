@@ -188,7 +188,17 @@ void TCustomSocksSocket::Done() {
   unsigned gen = Generation();
   if (OnSocksConnected) OnSocksConnected(this, 0);
   if (Live(gen)) TCustomAsyncSocket::TriggerSessionConnected(0);
-  if (Live(gen) && !pending_.empty()) TCustomAsyncSocket::TriggerDataAvailable(0);
+  // What came with the answer is announced while the handler reads it.
+  if (Live(gen) && !pending_.empty()) ReadLoop(0, false);
+}
+
+int TCustomSocksSocket::BytesWaiting() {
+  return static_cast<int>(pending_.size()) + TCustomAsyncSocket::BytesWaiting();
+}
+
+int TCustomSocksSocket::RcvdCount() {
+  if (pending_.empty()) return TCustomAsyncSocket::RcvdCount();
+  return BytesWaiting();
 }
 
 int TCustomSocksSocket::Receive(void* buffer, int size) {

@@ -36,11 +36,14 @@ class TCustomSocksSocket : public TCustomAsyncSocket {
   void Connect() override;
   void Listen() override;
   int Receive(void* buffer, int size) override;
+  // Counts the far end's bytes that came with the proxy's answer too.
+  int RcvdCount() override;
 
  protected:
   void ConnectTarget(std::string& host, std::string& port) const override;
   void TriggerSessionConnected(int error) override;
   void TriggerDataAvailable(int error) override;
+  int BytesWaiting() override;
   bool Negotiating() const { return step_ != Step::None; }
 
  private:

@@ -76,13 +76,25 @@ DWORD WINAPI DecodeThread(LPVOID param) {
     }
 
     decoder.Decode();
+    if (sink->Failed()) break;
     have = reader.ReadHeader(header);
   }
 
-  WaitForSingleObject(s.mutex, INFINITE);
-  if (!s.stopRequested) PostPosition(s, header, reader.CurrentFrame());
-  ReleaseMutex(s.mutex);
-  // Drained outside the mutex, so that a stop can still cut it short.
+  // Flushed and drained outside the mutex, so that a stop can still cut it short.
+  if (!sink->Failed()) {
+    WaitForSingleObject(s.mutex, INFINITE);
+    if (!s.stopRequested) PostPosition(s, header, reader.CurrentFrame());
+    ReleaseMutex(s.mutex);
+    if (!s.stopRequested) sink->Flush();
+  }
+  // A buffer the device refused ends the playback as a device that cannot
+  // be opened does: the user is told, and nothing says it played.
+  if (sink->Failed()) {
+    sink->SetStopped();
+    sink.reset();
+    WaveOutSink::ReportFailure(&s, "Could not write to wave device.");
+    return 1;
+  }
   if (s.stopRequested) sink->SetStopped();
   sink.reset();
   WaitForSingleObject(s.mutex, INFINITE);

@@ -20,6 +20,7 @@ struct PlaybackShared {
   volatile uint8_t stopRequested = 0;
   volatile uint8_t ended = 0;  // the thread has finished by itself
   volatile uint8_t paused = 0;
+  volatile LONG inBox = 0;  // the thread is showing, or about to show, a message box
   int seekTarget = 0;
   uint8_t seekRequested = 0;
   uint8_t trackbarFollowing = 1;

@@ -26,19 +26,38 @@ void StreamPlayer::Delete() {
   shared_.trackbar = nullptr;
 }
 
-bool StreamPlayer::TakePath(const char* path) {
-  if (!path || strlen(path) > static_cast<size_t>(kMaxPath)) {
-    path_[0] = 0;
-    std::string text = std::string("Error opening file: ") + (path ? path : "");
-    ShowUserMessage(nullptr, text.c_str(), "Invalid handle", MB_OK);
-    return false;
-  }
-  strcpy(path_, path);
-  return true;
+bool StreamPlayer::PathFits(const char* path) {
+  if (path && strlen(path) <= static_cast<size_t>(kMaxPath)) return true;
+  std::string text = std::string("Error opening file: ") + (path ? path : "");
+  ShowUserMessage(nullptr, text.c_str(), "Invalid handle", MB_OK);
+  return false;
 }
 
-int StreamPlayer::Prepare() {
-  prepared_ = true;
+StreamPlayer::Preparation StreamPlayer::Build(const char* path, bool growing,
+                                              int expectedSize, HWND owner) {
+  Preparation p;
+  if (!path || !path[0]) {
+    // no file
+  } else if (growing) {
+    p.reader.reset(new FrameReader(path, expectedSize));
+  } else {
+    p.reader.reset(new FrameReader(path));
+    p.header.reset(new FrameHeader);
+  }
+  if (growing && p.reader) {
+    p.prepared = true;
+  } else if (!p.header || !p.reader->ReadHeader(*p.header)) {
+    ShowUserMessage(owner, "No header found!", "File format error", MB_OK | MB_ICONERROR);
+  } else {
+    p.prepared = true;
+  }
+  return p;
+}
+
+bool StreamPlayer::Install(Preparation& p, unsigned call) {
+  // Another call came in under a box, or a thread plays: that state stands.
+  if (call != calls_ || thread_) return false;
+  prepared_ = p.prepared;
   shared_.notify = notify_;
   if (shared_.mutex) CloseHandle(shared_.mutex);
   shared_.mutex = CreateMutexA(nullptr, FALSE, nullptr);  // one playback per process
@@ -46,17 +65,8 @@ int StreamPlayer::Prepare() {
   shared_.ended = 0;
   shared_.seekRequested = 0;
   shared_.seekTarget = 0;
-
-  shared_.reader.reset();
-  shared_.header.reset();
-  if (!path_[0]) {
-    // no file
-  } else if (growing_) {
-    shared_.reader.reset(new FrameReader(path_, expectedSize_));
-  } else {
-    shared_.reader.reset(new FrameReader(path_));
-    shared_.header.reset(new FrameHeader);
-  }
+  shared_.reader = std::move(p.reader);
+  shared_.header = std::move(p.header);
   shared_.waveOut = &waveOut_;
   shared_.mono = 0;
   shared_.scaleFlag = 0;
@@ -64,13 +74,8 @@ int StreamPlayer::Prepare() {
   shared_.trackbar = trackbar_;
   shared_.trackbarFollowing = 1;
   shared_.outputKind = 0;
-  if (growing_ && shared_.reader) return 1;
+  if (!prepared_ || growing_) return true;
 
-  if (!shared_.header || !shared_.reader->ReadHeader(*shared_.header)) {
-    ShowUserMessage(notify_, "No header found!", "File format error", MB_OK | MB_ICONERROR);
-    prepared_ = false;
-    return 0;
-  }
   header_ = *shared_.header;
   total_ = shared_.reader->TrackbarTotal(header_);
   step_ = total_ < 32 ? 1 : total_ / 32;
@@ -81,7 +86,7 @@ int StreamPlayer::Prepare() {
     SendMessageA(trackbar_, TBM_SETTICFREQ, total_ / 16, 0);
     SendMessageA(trackbar_, TBM_SETLINESIZE, 0, step_);
   }
-  return 1;
+  return true;
 }
 
 int StreamPlayer::Open(const char* path, HWND notify, HWND trackbar) {
@@ -95,14 +100,22 @@ int StreamPlayer::OpenGrowing(const char* path, int expectedSize, HWND notify, H
 int StreamPlayer::OpenFile(const char* path, bool growing, int expectedSize, HWND notify,
                            HWND trackbar) {
   Stop();
+  const unsigned call = ++calls_;
+  const bool fits = PathFits(path);
+  Preparation p;
+  if (fits) p = Build(path, growing, expectedSize, notify_);
+  if (call != calls_ || thread_) return 0;
   growing_ = growing;
   expectedSize_ = expectedSize;
   trackbar_ = trackbar;
-  int result = TakePath(path) ? Prepare() : 0;
-  if (!path_[0]) prepared_ = false;
+  if (fits)
+    strcpy(path_, path);
+  else
+    path_[0] = 0;
+  Install(p, call);
   notify_ = notify;
   shared_.notify = notify;
-  return result;
+  return prepared_ ? 1 : 0;
 }
 
 void StreamPlayer::Resume() {
@@ -119,8 +132,10 @@ void StreamPlayer::Play() {
     Resume();
   } else {
     Stop();
-    Prepare();
-    if (!prepared_) return;
+    const unsigned call = ++calls_;
+    const std::string path(path_);
+    Preparation p = Build(path.c_str(), growing_, expectedSize_, notify_);
+    if (!Install(p, call) || !prepared_) return;
     shared_.stopRequested = 0;
     shared_.seekRequested = 1;
     SetEvent(shared_.running);
@@ -133,8 +148,26 @@ void StreamPlayer::Play() {
   if (notify_) PostMessageA(notify_, WM_PLAYER_NOTIFY, PLAYER_NOTIFY_STARTED, 0);
 }
 
+// Waits up to `ms` for the decoding thread, handling meanwhile what other
+// threads send to this one: a box of the thread, owned by a window of this
+// one, disables and enables its owner so. Posted messages wait.
+bool StreamPlayer::WaitForThread(DWORD ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    const DWORD spent = GetTickCount() - start;
+    DWORD got = MsgWaitForMultipleObjects(1, &thread_, FALSE, spent >= ms ? 0 : ms - spent,
+                                          QS_SENDMESSAGE);
+    if (got == WAIT_OBJECT_0) return true;
+    if (got != WAIT_OBJECT_0 + 1) return false;
+  }
+}
+
 // Ends the decoding thread: a stop request that it takes at the next frame
-// (or in a wait for the device), termination after 1000 ms.
+// (or in a wait for the device), termination after 1000 ms. A box the
+// thread shows is closed, never cut short: that would leave its owner
+// disabled for good, and the sink unfreed.
 void StreamPlayer::ReleasePlayback() {
   if (!thread_) return;
   SetThreadPriority(thread_, THREAD_PRIORITY_HIGHEST);
@@ -157,12 +190,21 @@ void StreamPlayer::ReleasePlayback() {
   } else {
     shared_.stopRequested = 1;
     ReleaseMutex(shared_.mutex);
-    if (WaitForSingleObject(thread_, 1000) != WAIT_OBJECT_0) {
-      TerminateThread(thread_, 2);
-      if (waveOut_) {
-        waveOutReset(waveOut_);
-        waveOutClose(waveOut_);
-        waveOut_ = nullptr;
+    const DWORD kSliceMs = 50, kStopMs = 1000, kBoxMs = 30000;
+    DWORD waited = 0, boxed = 0;
+    while (!WaitForThread(kSliceMs)) {
+      if (shared_.inBox && boxed < kBoxMs) {
+        CloseUserMessages(threadId_);
+        boxed += kSliceMs;
+      } else if ((waited += kSliceMs) >= kStopMs || boxed >= kBoxMs) {
+        TerminateThread(thread_, 2);
+        if (shared_.inBox && shared_.notify) EnableWindow(shared_.notify, TRUE);
+        if (waveOut_) {
+          waveOutReset(waveOut_);
+          waveOutClose(waveOut_);
+          waveOut_ = nullptr;
+        }
+        break;
       }
     }
   }
@@ -172,6 +214,7 @@ void StreamPlayer::ReleasePlayback() {
 }
 
 void StreamPlayer::Stop() {
+  ++calls_;
   outputActive_ = false;
   seeking_ = false;
   ReleasePlayback();
@@ -181,12 +224,18 @@ void StreamPlayer::Stop() {
   shared_.reader.reset();
   shared_.header.reset();
   if (trackbar_) {
-    // Positions the thread posted before it ended must not move the thumb
-    // after the stop.
-    MSG stale;
-    while (PeekMessageA(&stale, trackbar_, TBM_SETPOS, TBM_SETPOS, PM_REMOVE)) {
+    if (GetWindowThreadProcessId(trackbar_, nullptr) == GetCurrentThreadId()) {
+      // Positions the thread posted before it ended must not move the thumb
+      // after the stop.
+      MSG stale;
+      while (PeekMessageA(&stale, trackbar_, TBM_SETPOS, TBM_SETPOS, PM_REMOVE)) {
+      }
+      SendMessageA(trackbar_, TBM_SETPOS, TRUE, 0);
+    } else {
+      // Only the trackbar's own thread can take those back: the reset
+      // follows them into its queue instead.
+      PostMessageA(trackbar_, TBM_SETPOS, TRUE, 0);
     }
-    SendMessageA(trackbar_, TBM_SETPOS, TRUE, 0);
   }
   if (notify_) PostMessageA(notify_, WM_PLAYER_NOTIFY, PLAYER_NOTIFY_STOPPED, 0);
   if (shared_.mutex) {

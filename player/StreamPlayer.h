@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <memory>
+
 #include "FrameHeader.h"
 #include "PlaybackShared.h"
 #include "Player.h"
@@ -35,9 +37,20 @@ class StreamPlayer final : public Player {
  private:
   static const int kMaxPath = 1023;
 
+  // A file's reader and first header, built before any of it is installed:
+  // building may show a box, under which the caller's windows may open and
+  // play another file.
+  struct Preparation {
+    std::unique_ptr<FrameReader> reader;
+    std::unique_ptr<FrameHeader> header;
+    bool prepared = false;
+  };
+
   int OpenFile(const char* path, bool growing, int expectedSize, HWND notify, HWND trackbar);
-  bool TakePath(const char* path);
-  int Prepare();
+  bool PathFits(const char* path);
+  Preparation Build(const char* path, bool growing, int expectedSize, HWND owner);
+  bool Install(Preparation& p, unsigned call);
+  bool WaitForThread(DWORD ms);
   void ReleasePlayback();
   void Resume();
   void LockShared();
@@ -56,6 +69,10 @@ class StreamPlayer final : public Player {
   HANDLE thread_ = nullptr;
   DWORD threadId_ = 0;
   HWAVEOUT waveOut_ = nullptr;
+
+  // Counts the calls that start, end or replace a playback: a call that
+  // showed a box installs nothing when another came in under it.
+  unsigned calls_ = 0;
 
   bool prepared_ = false;
   bool playing_ = false;

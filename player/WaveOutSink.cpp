@@ -34,7 +34,11 @@ WaveOutSink* WaveOutSink::Create(int channels, const FrameHeader& header,
   f.wBitsPerSample = 16;
   s->semaphore_ = CreateSemaphoreA(nullptr, 0, 1024, nullptr);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (attempt) Sleep(1000);
+    if (attempt) {
+      // The retry waits a second, or until a stop is asked for.
+      for (int waited = 0; waited < 1000 && !shared->stopRequested; waited += 50) Sleep(50);
+      if (shared->stopRequested) break;
+    }
     if (waveOutOpen(&s->device_, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(&WaveOutDone),
                     reinterpret_cast<DWORD_PTR>(s->semaphore_),
                     CALLBACK_FUNCTION | WAVE_ALLOWSYNC) == MMSYSERR_NOERROR)
@@ -42,9 +46,8 @@ WaveOutSink* WaveOutSink::Create(int channels, const FrameHeader& header,
     s->device_ = nullptr;
   }
   if (!s->device_) {
-    ShowUserMessage(shared->notify, "Could not open wave device.", "Audio playback error",
-                    MB_OK | MB_ICONERROR);
     delete s;
+    ReportFailure(shared, "Could not open wave device.");
     return nullptr;
   }
   if (shared->waveOut) *shared->waveOut = s->device_;
@@ -57,20 +60,19 @@ WaveOutSink* WaveOutSink::Create(int channels, const FrameHeader& header,
   return s;
 }
 
+void WaveOutSink::ReportFailure(PlaybackShared* shared, const char* text) {
+  InterlockedExchange(&shared->inBox, 1);
+  if (!shared->stopRequested)
+    ShowUserMessage(shared->notify, text, "Audio playback error", MB_OK | MB_ICONERROR);
+  InterlockedExchange(&shared->inBox, 0);
+}
+
 WaveOutSink::~WaveOutSink() {
   if (device_) {
-    if (stopped_ || shared_->stopRequested) {
+    if (stopped_ || failed_ || shared_->stopRequested)
       waveOutReset(device_);
-    } else {
-      if (primed_ == 1) Queue(slot_[0], slot_[0]->dwBufferLength);
-      DWORD filled = Filled();
-      if (frames_ > 0 || filled > 0) {
-        DWORD length = filled > static_cast<DWORD>(bufferSize_) ? filled : bufferSize_;
-        memset(slot_[2]->lpData + filled, 0, length - filled);
-        Queue(slot_[2], length);
-        Rotate();
-      }
-    }
+    else
+      Flush();
     for (int i = 2; i >= 0; --i) WaitDone(slot_[i]);
     if (shared_->waveOut) *shared_->waveOut = nullptr;
     for (int tries = 0; tries < 40; ++tries) {
@@ -81,6 +83,20 @@ WaveOutSink::~WaveOutSink() {
   }
   if (semaphore_) CloseHandle(semaphore_);
   for (WAVEHDR& h : headers_) free(h.lpData);
+}
+
+void WaveOutSink::Flush() {
+  if (primed_ == 1) Queue(slot_[0], slot_[0]->dwBufferLength);
+  DWORD filled = Filled();
+  if (frames_ > 0 || filled > 0) {
+    DWORD length = filled > static_cast<DWORD>(bufferSize_) ? filled : bufferSize_;
+    memset(slot_[2]->lpData + filled, 0, length - filled);
+    Queue(slot_[2], length);
+    Rotate();
+  }
+  primed_ = 0;
+  frames_ = 0;
+  ResetPositions();
 }
 
 void WaveOutSink::ResetPositions() {
@@ -102,13 +118,18 @@ void WaveOutSink::Rotate() {
 }
 
 void WaveOutSink::Queue(WAVEHDR* h, DWORD length) {
+  if (failed_) return;
   h->dwBufferLength = length;
   h->dwFlags = 0;
-  if (waveOutPrepareHeader(device_, h, sizeof *h) != MMSYSERR_NOERROR) return;
+  if (waveOutPrepareHeader(device_, h, sizeof *h) != MMSYSERR_NOERROR) {
+    failed_ = true;
+    return;
+  }
   h->dwUser = 1;
   if (waveOutWrite(device_, h, sizeof *h) != MMSYSERR_NOERROR) {
     waveOutUnprepareHeader(device_, h, sizeof *h);
     h->dwUser = 0;
+    failed_ = true;
   }
 }
 
@@ -136,7 +157,7 @@ void WaveOutSink::WaitDone(WAVEHDR* h) {
 }
 
 void WaveOutSink::WriteBuffer() {
-  if (++frames_ < 32) return;
+  if (failed_ || ++frames_ < 32) return;
   frames_ = 0;
   slot_[2]->dwBufferLength = Filled();
   if (primed_ == 0) {
@@ -150,7 +171,7 @@ void WaveOutSink::WriteBuffer() {
   } else {
     Queue(slot_[2], slot_[2]->dwBufferLength);
     Rotate();
-    WaitDone(slot_[2]);
+    if (!failed_) WaitDone(slot_[2]);
   }
   ResetPositions();
 }

@@ -16,6 +16,10 @@ class WaveOutSink : public PcmSink {
   static WaveOutSink* Create(int channels, const FrameHeader& header, PlaybackShared* shared);
   ~WaveOutSink() override;
 
+  // A device failure as the user is told of it, on the decoding thread,
+  // unless a stop was asked for. A stop closes the box (CloseUserMessages).
+  static void ReportFailure(PlaybackShared* shared, const char* text);
+
   void Append(int channel, int16_t sample) override {
     int at = position_[channel];
     if (at + 2 > capacity_) return;
@@ -42,6 +46,12 @@ class WaveOutSink : public PcmSink {
     position_[channel] = at + count * step;
   }
 
+  // Hands the device what is still held (the last buffer padded with
+  // silence); the destructor then waits for it to play.
+  void Flush();
+  // The device refused a buffer: nothing more is queued.
+  bool Failed() const { return failed_; }
+
   int BufferSize() const { return bufferSize_; }
 
  private:
@@ -65,4 +75,5 @@ class WaveOutSink : public PcmSink {
   int frames_ = 0;
   int primed_ = 0;
   bool stopped_ = false;
+  bool failed_ = false;
 };

@@ -495,35 +495,56 @@ void TAlignedStringGrid::CellEvent(const TCellEvent& e, int col, int row) {
   if (e && col >= 0 && row >= 0) e(this, col, row);
 }
 
+bool TAlignedStringGrid::EditAllowed() {
+  return TStringGrid::CanEditShow() && ((ComponentState() & csDesigning) || CellEditable(Col(), Row()));
+}
+
 bool TAlignedStringGrid::CanEditShow() {
-  const bool allowed = TStringGrid::CanEditShow() &&
-                       ((ComponentState() & csDesigning) || CellEditable(Col(), Row()));
   TNewInplaceEdit* e = Editor();
-  if (!e) return allowed;
+  if (!e) return EditAllowed();
+  // Decided by the before-edit handler's caller once the handler is done.
+  if (inBeforeEdit_) return false;
   if ((e->CellCol != Col() || e->CellRow != Row()) && e->CellCol >= 0 && e->CellRow >= 0) {
     // Handled at once, so the old cell's edit ends before the new one begins.
     const int oldCol = e->CellCol, oldRow = e->CellRow;
     e->ForgetCell();
     Perform(WM_GRID_LEFTCELL, static_cast<WPARAM>(oldCol), oldRow);
   }
-  if (allowed) {
-    e->SetAlignment(CellAlignment(Col(), Row()));
-    TFont* f = CellFont(Col(), Row());
-    SendMessageA(e->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(f->Handle()), 0);
-    e->SetFontColor(f->Color());
-    e->SetColor(CellBrushColor(Col(), Row()));
-    e->CellCol = Col();
-    e->CellRow = Row();
-    if (!e->BeforeEditSent) {
-      Perform(WM_GRID_BEFOREEDIT, static_cast<WPARAM>(Col()), Row());
-      e->BeforeEditSent = true;
-      e->SavedText = Cells(Col(), Row());
-    }
-  } else {
+  // Asked after the old cell's handler, which may have ended editing.
+  if (!EditAllowed()) {
     e->ForgetCell();
     e->Hide();
+    return false;
   }
-  return allowed;
+  const int col = Col(), row = Row();
+  e->SetAlignment(CellAlignment(col, row));
+  TFont* f = CellFont(col, row);
+  SendMessageA(e->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(f->Handle()), 0);
+  e->SetFontColor(f->Color());
+  e->SetColor(CellBrushColor(col, row));
+  e->CellCol = col;
+  e->CellRow = row;
+  if (!e->BeforeEditSent) {
+    e->BeforeEditSent = true;
+    inBeforeEdit_ = true;
+    try {
+      Perform(WM_GRID_BEFOREEDIT, static_cast<WPARAM>(col), row);
+    } catch (...) {
+      inBeforeEdit_ = false;
+      throw;
+    }
+    inBeforeEdit_ = false;
+    if (Col() != col || Row() != row || !EditAllowed()) {
+      // The handler ended editing or took the cell away: the edit ends
+      // there, and no editor shows on another cell.
+      e->ForgetCell();
+      e->Hide();
+      Perform(WM_GRID_LEFTCELL, static_cast<WPARAM>(col), row);
+      return false;
+    }
+    e->SavedText = Cells(col, row);
+  }
+  return true;
 }
 
 void TAlignedStringGrid::FocusLost() {

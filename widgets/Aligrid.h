@@ -155,6 +155,8 @@ class TAlignedStringGrid : public TStringGrid {
   // One step toward the next cell; false when there is none.
   bool NextCell(T_nextcell dir, t_lastcell last, int& col, int& row, bool& grown);
   void CellEvent(const TCellEvent& e, int col, int row);
+  // Whether the editor may show on the current cell, as things are now.
+  bool EditAllowed();
   TNewInplaceEdit* Editor() const;
   FontPtr NewFont();
   BrushPtr NewBrush();
@@ -168,6 +170,7 @@ class TAlignedStringGrid : public TStringGrid {
   TColor selectedCellColor_ = clActiveCaption, selectedFontColor_ = clWhite;
   bool drawSelection_ = true, drawSpecialSelection_ = false;
   bool editing_ = false;
+  bool inBeforeEdit_ = false;  // OnBeforeEdit runs: the editor stays closed meanwhile
   bool reopenEditor_ = false;
   bool alwaysShowEditor_ = false;
   int savedSelStart_ = 0, savedSelLength_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "ColorReduce.h"
 #include "VclUtils.h"
@@ -13,6 +14,8 @@ uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 
 [[noreturn]] void ReadFailure() { throw EReadError(SReadError); }
 
+const char* const SCannotCopyIcon = "Cannot copy an icon";
+
 // One RIFF chunk inside [pos, end): identifier, data and the next position.
 struct Chunk {
   char id[5] = {};
@@ -21,7 +24,7 @@ struct Chunk {
 };
 
 bool NextChunk(const uint8_t* base, size_t& pos, size_t end, Chunk& chunk) {
-  if (end - pos < 8) return false;
+  if (pos > end || end - pos < 8) return false;
   std::memcpy(chunk.id, base + pos, 4);
   uint32_t size = DWord(base + pos + 4);
   pos += 8;
@@ -42,22 +45,32 @@ std::string Text(const Chunk& c) {
 
 void TIconFrame::Assign(TPersistent* source) {
   if (auto* f = dynamic_cast<TIconFrame*>(source)) {
-    IsIcon = f->IsIcon;
-    Width = f->Width;
-    Height = f->Height;
-    HotSpot = f->HotSpot;
-    JiffRate = f->JiffRate;
-    Seq = f->Seq;
-    if (f->icon_) Icon()->Assign(f->icon_.get());
-    else icon_.reset();
+    AssignFields(*f);
+    icon_ = f->icon_ ? IconCopy(f->icon_.get()) : nullptr;
     return;
   }
   TPersistent::Assign(source);
 }
 
+void TIconFrame::AssignFields(const TIconFrame& f) {
+  IsIcon = f.IsIcon;
+  Width = f.Width;
+  Height = f.Height;
+  HotSpot = f.HotSpot;
+  JiffRate = f.JiffRate;
+  Seq = f.Seq;
+}
+
 TIcon* TIconFrame::Icon() {
-  if (!icon_) icon_ = std::make_unique<TIcon>();
+  if (!icon_) icon_ = std::make_shared<TIcon>();
   return icon_.get();
+}
+
+std::shared_ptr<TIcon> TIconFrame::IconCopy(TIcon* from) {
+  auto copy = std::make_shared<TIcon>();
+  copy->Assign(from);
+  if (copy->Empty() && !from->Empty()) throw EOutOfResources(SCannotCopyIcon);
+  return copy;
 }
 
 void TAniCursorImage::Clear() {
@@ -87,7 +100,11 @@ void TAniCursorImage::Read(const uint8_t* data, size_t size) {
   if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "ACON", 4) != 0)
     ReadFailure();
   Clear();
-  size_t end = std::min<size_t>(size, 8 + static_cast<size_t>(DWord(data + 4)));
+  // A RIFF size shorter than its form type is refused; one beyond the data
+  // (0xFFFFFFFF for a stream of unknown length) reads to the data's end.
+  const uint64_t riffSize = DWord(data + 4);
+  if (riffSize < 4) ReadFailure();
+  const size_t end = static_cast<size_t>(std::min<uint64_t>(size, 8 + riffSize));
   size_t pos = 12;
   size_t rates = 0, seqs = 0;
   int icons = 0;
@@ -99,10 +116,10 @@ void TAniCursorImage::Read(const uint8_t* data, size_t size) {
                             &header_.BitCount, &header_.Planes, &header_.DisplayRate, &header_.Flags};
       for (size_t i = 0; i < 9; ++i) *fields[i] = DWord(c.data + 4 * i);
       if (!(header_.Flags & 1) || header_.Steps == 0) ReadFailure();
-      // Every frame needs at least a few bytes of the file.
+      // Every frame needs at least a few bytes of the file. Frames of icons
+      // met before the header stay.
       uint32_t count = std::max(header_.Frames, header_.Steps);
-      if (count > size / 8) ReadFailure();
-      frames_.clear();
+      if (frames_.size() > size / 8 || count > size / 8 - frames_.size()) ReadFailure();
       for (uint32_t i = 0; i < count; ++i) {
         frames_.push_back(std::make_unique<TIconFrame>(header_.DisplayRate));
         frames_.back()->Seq = static_cast<int32_t>(i);
@@ -142,12 +159,13 @@ void TAniCursorImage::ReadIcon(const uint8_t* data, size_t size, int number) {
   uint32_t bytes = DWord(entry + 8), offset = DWord(entry + 12);
   if (offset > size || bytes > size - offset || bytes < 40) ReadFailure();
   int bitCount = Word(data + offset + 14);
-  TIcon icon;
+  // One icon for every frame that shows it.
+  auto icon = std::make_shared<TIcon>();
   TMemoryStream m;
   m.WriteBuffer(data, static_cast<int32_t>(size));
   m.SetPosition(0);
   try {
-    icon.LoadFromStream(&m);
+    icon->LoadFromStream(&m);
   } catch (const EInvalidGraphic&) {
     ReadFailure();
   }
@@ -162,7 +180,7 @@ void TAniCursorImage::ReadIcon(const uint8_t* data, size_t size, int number) {
     targets.push_back(frames_.back().get());
   }
   for (TIconFrame* f : targets) {
-    f->Icon()->Assign(&icon);
+    f->icon_ = icon;
     f->IsIcon = type == 1;
     f->Width = entry[0] ? entry[0] : 256;
     f->Height = entry[1] ? entry[1] : 256;
@@ -178,9 +196,17 @@ void TAniCursorImage::Assign(TPersistent* source) {
     title_ = other->title_;
     creator_ = other->creator_;
     maxColors_ = other->maxColors_;
+    // Frames that share an icon there share one copy here.
+    std::unordered_map<TIcon*, std::shared_ptr<TIcon>> copies;
     for (auto& f : other->frames_) {
-      frames_.push_back(std::make_unique<TIconFrame>(f->JiffRate));
-      frames_.back()->Assign(f.get());
+      auto frame = std::make_unique<TIconFrame>(f->JiffRate);
+      frame->AssignFields(*f);
+      if (TIcon* from = f->icon_.get()) {
+        std::shared_ptr<TIcon>& copy = copies[from];
+        if (!copy) copy = TIconFrame::IconCopy(from);
+        frame->icon_ = copy;
+      }
+      frames_.push_back(std::move(frame));
     }
     return;
   }

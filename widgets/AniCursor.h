@@ -28,7 +28,8 @@ class TIconFrame : public TPersistent {
  public:
   explicit TIconFrame(uint32_t rate) : JiffRate(rate) {}
   void Assign(TPersistent* source) override;
-  // The frame's icon, made empty on first use.
+  // The frame's icon, made empty on first use; frames of one image that
+  // show the same icon share it.
   TIcon* Icon();
   bool HasIcon() const { return icon_ && !icon_->Empty(); }
   bool IsIcon = true;  // false for a cursor image
@@ -39,7 +40,12 @@ class TIconFrame : public TPersistent {
   int32_t Seq = 0;      // the number of the icon the frame shows
 
  private:
-  std::unique_ptr<TIcon> icon_;
+  friend class TAniCursorImage;
+  // The fields of another frame, without its icon.
+  void AssignFields(const TIconFrame& from);
+  // EOutOfResources when the copy cannot be made.
+  static std::shared_ptr<TIcon> IconCopy(TIcon* from);
+  std::shared_ptr<TIcon> icon_;
 };
 
 class TAniCursorImage : public TPersistent {

@@ -131,8 +131,9 @@ void TGIFAnimator::DoPaintImage() {
     std::unique_ptr<TBitmap> frame;
     try {
       frame = image_->ComposeFrame(frameIndex_, true, transparentColor);
-    } catch (const EInvalidGraphicOperation&) {
-      // A frame whose data does not decode shows the background alone.
+    } catch (const Exception&) {
+      // A frame whose data does not decode, or that finds no room to be
+      // composed, shows the background alone.
     }
     if (frame && !frame->Empty()) {
       int fw = frame->Width(), fh = frame->Height();

@@ -165,7 +165,8 @@ class TGIFImage : public TGraphic {
   void EncodeFrames(bool releaseBitmaps);
   // Frame index (clamped to the frames) composed on the background for
   // display: frame disposal and transparency applied. transparentColor is
-  // the result's (clNone when it has none). Empty image: nullptr.
+  // the result's (clNone when it has none). Empty image: nullptr. A screen
+  // too large to compose gives the frame alone.
   std::unique_ptr<TBitmap> ComposeFrame(int index, bool transparency, TColor& transparentColor);
 
  protected:

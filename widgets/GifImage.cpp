@@ -160,6 +160,8 @@ void TGIFImage::Assign(TPersistent* source) {
     auto* copy = new TGIFFrame(this);
     frames_.push_back(copy);
     copy->Assign(frame);
+    // The header that held its colours is gone: the frame keeps them as its own.
+    if (own) copy->LocalColors = true;
     frameIndex_ = 0;
     version_ = std::max(version_, 1);
     Changed(this);
@@ -361,15 +363,20 @@ void TGIFImage::ReadImage(GifReader& in, std::vector<std::unique_ptr<TExtension>
   } else {
     item->ColorMap = header_->ColorMap;
   }
-  // The code size and the sub-blocks as stored, terminator included.
-  size_t start = in.Position();
-  in.Byte();
+  // The code size and the sub-blocks as stored, terminator included. Data
+  // cut short is closed: its last sub-block keeps the bytes that came, and
+  // the terminator is added.
+  item->ZipData.WriteByte(in.Byte());
   while (!in.AtEnd()) {
     uint8_t n = in.Byte();
     if (n == 0) break;
-    in.Skip(std::min<size_t>(n, in.Left()));
+    n = static_cast<uint8_t>(std::min<size_t>(n, in.Left()));
+    if (n == 0) break;
+    item->ZipData.WriteByte(n);
+    item->ZipData.WriteBuffer(in.Here(), n);
+    in.Skip(n);
   }
-  item->ZipData.WriteBuffer(in.Here() - (in.Position() - start), static_cast<int32_t>(in.Position() - start));
+  item->ZipData.WriteByte(0);
   frame->Delay = 0;
   for (auto& e : frame->extensions_) {
     if (e->Kind != ekGraphicControl) continue;

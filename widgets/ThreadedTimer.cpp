@@ -137,17 +137,23 @@ void TThreadedTimer::Timer() {
   // The handler may free the timer: it runs from a copy, and nothing of the
   // timer is touched after it.
   TNotifyEvent handler = onTimer_;
-  bool freed = false;
-  bool* outerFreed = freedInTick_;
-  DWORD outerThread = tickThread_.exchange(GetCurrentThreadId());
-  freedInTick_ = &freed;
+  // The tick's state is put back on every way out, a raising handler's too.
+  struct Tick {
+    TThreadedTimer* timer;
+    bool* outerFreed;
+    DWORD outerThread;
+    bool freed = false;
+    ~Tick() {
+      if (freed) {
+        if (outerFreed) *outerFreed = true;
+        return;
+      }
+      timer->freedInTick_ = outerFreed;
+      timer->tickThread_ = outerThread;
+    }
+  } tick{this, freedInTick_, tickThread_.exchange(GetCurrentThreadId())};
+  freedInTick_ = &tick.freed;
   handler(this);
-  if (freed) {
-    if (outerFreed) *outerFreed = true;
-    return;
-  }
-  freedInTick_ = outerFreed;
-  tickThread_ = outerThread;
 }
 
 void TThreadedTimer::SetEnabled(bool enabled) {

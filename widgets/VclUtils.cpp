@@ -98,18 +98,19 @@ void StretchBitmapRectTransparent(TCanvas* dest, int left, int top, int width, i
   if (height < 1) height = bitmap->Height();
   if (WidthOf(rect) < 1 || HeightOf(rect) < 1) rect = {0, 0, bitmap->Width(), bitmap->Height()};
   HDC destDc = dest->Handle();
-  HDC srcDc = bitmap->Canvas()->Handle();
-  if (!bitmap->Monochrome()) SetStretchBltMode(destDc, COLORONCOLOR);
-  if (transparentColor == clNone) {
-    StretchBlt(destDc, left, top, width, height, srcDc, rect.left, rect.top, WidthOf(rect),
-               HeightOf(rect), dest->CopyMode());
-    return;
-  }
-  if (transparentColor == clDefault)
-    transparentColor = static_cast<TColor>(GetPixel(srcDc, 0, bitmap->Height() - 1) & 0xFFFFFF);
-  if (bitmap->Monochrome()) transparentColor = clWhite;
-  StretchBltTransparent(destDc, left, top, width, height, srcDc, rect.left, rect.top, WidthOf(rect),
-                        HeightOf(rect), transparentColor, bitmap->Palette());
+  bitmap->DrawFrom([&](HDC srcDc, HPALETTE palette) {
+    if (!bitmap->Monochrome()) SetStretchBltMode(destDc, COLORONCOLOR);
+    if (transparentColor == clNone) {
+      StretchBlt(destDc, left, top, width, height, srcDc, rect.left, rect.top, WidthOf(rect),
+                 HeightOf(rect), dest->CopyMode());
+      return;
+    }
+    if (transparentColor == clDefault)
+      transparentColor = static_cast<TColor>(GetPixel(srcDc, 0, bitmap->Height() - 1) & 0xFFFFFF);
+    if (bitmap->Monochrome()) transparentColor = clWhite;
+    StretchBltTransparent(destDc, left, top, width, height, srcDc, rect.left, rect.top,
+                          WidthOf(rect), HeightOf(rect), transparentColor, palette);
+  });
 }
 
 void DrawBitmapRectTransparent(TCanvas* dest, int left, int top, const RECT& rect, TBitmap* bitmap,

@@ -1,5 +1,6 @@
 // Measuring and painting the items of owner-drawn menus.
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 #include "oxMenus.h"
@@ -68,11 +69,16 @@ const std::vector<uint8_t>& GlyphBits(bool radio) {
   return b;
 }
 
+// The metrics record up to the padded border width, which systems before
+// Vista do not know: every system takes this size.
+constexpr UINT kMetricsSize = offsetof(NONCLIENTMETRICSA, iPaddedBorderWidth);
+static_assert(kMetricsSize == 340, "the metrics record of the older systems");
+
 // The system menu font as a font object.
 void SystemMenuFont(TFont& font) {
   NONCLIENTMETRICSA ncm = {};
-  ncm.cbSize = sizeof ncm;
-  if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) {
+  ncm.cbSize = kMetricsSize;
+  if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, kMetricsSize, &ncm, 0)) {
     const LOGFONTA& lf = ncm.lfMenuFont;
     font.SetName(lf.lfFaceName);
     font.SetHeight(lf.lfHeight);

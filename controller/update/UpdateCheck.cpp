@@ -15,6 +15,9 @@ const char kNoConnection[] =
     "not be established.\n\rPlease make sure that you are connected to the Internet and try "
     "again.";
 
+// The service's reply is a few hundred bytes: a longer one is a wrong one.
+constexpr int64_t kMaxReplyBytes = 65536;
+
 }  // namespace
 
 TUpdateCheck::TUpdateCheck(TForm* host, THttpClient* client, TTimer* startUpDelay,
@@ -28,6 +31,7 @@ TUpdateCheck::TUpdateCheck(TForm* host, THttpClient* client, TTimer* startUpDela
     Log("HttpClient1DocEnd");
   };
   client_->OnRequestDone = [this](TObject*, THttpRequest, int error) { RequestDone(error); };
+  client_->OnDocData = [this](TObject*, const char*, int) { ReplyData(); };
   host_->SetMessageMethod(WM_TEZ_UPDATE_START,
                           [this](TMessage&) { OnStartCheckForUpdateMessage(); });
   host_->SetMessageMethod(WM_TEZ_UPDATE_END, [this](TMessage&) { OnEndCheckForUpdateMessage(); });
@@ -48,6 +52,7 @@ TUpdateCheck::~TUpdateCheck() {
     host_->SetMessageMethod(msg, [](TMessage&) {});
   client_->OnDocEnd = nullptr;
   client_->OnRequestDone = nullptr;
+  client_->OnDocData = nullptr;
   startUpDelay_->SetOnTimer(nullptr);
   progress_->SetOnTimer(nullptr);
   delete userUpdateDialog_;
@@ -80,7 +85,7 @@ void TUpdateCheck::OnUserCheckForUpdateMessage() {
   }
   httpState_ = 1;
   // The countdown runs from here, also while the computer is offline.
-  countdown_ = TimeOutDelay;
+  countStart_ = GetTickCount();
   progress_->SetInterval(static_cast<UINT>(std::max(1, TimeOutDelay / 30)));
   progress_->SetEnabled(true);
   OnStartCheckForUpdateMessage();
@@ -114,7 +119,7 @@ bool TUpdateCheck::StartRequest(const std::string& url) {
   }
   requestActive_ = true;
   // Every request has its time-out, the automatic check's too.
-  countdown_ = TimeOutDelay;
+  countStart_ = GetTickCount();
   progress_->SetInterval(static_cast<UINT>(std::max(1, TimeOutDelay / 30)));
   progress_->SetEnabled(true);
   return true;
@@ -138,7 +143,10 @@ void TUpdateCheck::RequestDone(int error) {
   int status = client_->statusCode();
   std::string reason;
   if (error != 0) {
-    reason = client_->reasonPhrase().empty() ? Format("error %d", error) : client_->reasonPhrase();
+    // The client's own failures tell their cause; a reply broken off (a
+    // reset) keeps the reason of its status line, which tells nothing.
+    reason = status == 404 && !client_->reasonPhrase().empty() ? client_->reasonPhrase()
+                                                                 : Format("error %d", error);
   } else if (status < 200 || status > 299) {
     reason = Format("status %d %s", status, client_->reasonPhrase().c_str());
   } else if (!docEnded_ || client_->rcvdDocument().empty()) {
@@ -169,9 +177,32 @@ void TUpdateCheck::Failed(const std::string& reason) {
   }
 }
 
+bool TUpdateCheck::TimeIsUp() const {
+  return GetTickCount() - countStart_ > static_cast<DWORD>(std::max(0, TimeOutDelay));
+}
+
+void TUpdateCheck::ReplyData() {
+  // A reply that comes faster than it is read leaves no room for the
+  // timer: its size and the time are checked as it comes.
+  if (!requestActive_) return;
+  if (client_->rcvdCount() > kMaxReplyBytes)
+    Refuse(Format("reply longer than %d bytes", static_cast<int>(kMaxReplyBytes)));
+  else if (TimeIsUp())
+    Refuse(Format("no reply within %d ms", TimeOutDelay));
+}
+
+void TUpdateCheck::Refuse(const std::string& reason) {
+  StopRequest();
+  lastFailure_ = reason;
+  Log("Update request failed: " + reason);
+  response_.clear();
+  progress_->SetEnabled(false);
+  // Evaluated from the queue, not inside the client's read.
+  Post(WM_TEZ_UPDATE_RESPONSE);
+}
+
 void TUpdateCheck::ProgressTimer() {
-  countdown_ -= static_cast<int>(progress_->Interval());
-  if (countdown_ < 0) {
+  if (TimeIsUp()) {
     progress_->SetEnabled(false);
     response_.clear();
     if (requestActive_) StopRequest();

@@ -59,6 +59,10 @@ class TUpdateCheck {
   void OnProcessUpdateResponse();
   void OnUpdateDisconnectedMessage();
   void RequestDone(int error);
+  // Each piece of the reply: a reply too long or too late is refused.
+  void ReplyData();
+  void Refuse(const std::string& reason);
+  bool TimeIsUp() const;
   bool StartRequest(const std::string& url);
   void StopRequest();
   void Failed(const std::string& reason);
@@ -83,7 +87,7 @@ class TUpdateCheck {
   bool busy_ = false;
   std::string response_;
   std::string lastFailure_;
-  int countdown_ = 0;
+  DWORD countStart_ = 0;  // tick count at which the time-out started
   bool requestActive_ = false;
   bool docEnded_ = false;
   bool offerShowing_ = false;

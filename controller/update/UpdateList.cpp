@@ -38,8 +38,8 @@ std::string InstalledVersion(TIniFile& list, const std::string& section) {
 bool RunEntry(const std::string& commandLine, int timeoutMs,
               const std::function<void(const std::string&)>& trace) {
   HANDLE process = nullptr;
-  DWORD wait = timeoutMs < 0 ? 0 : static_cast<DWORD>(timeoutMs);
-  DWORD result = WinExecAndWait(commandLine, SW_SHOWNORMAL, wait, process);
+  DWORD result =
+      WinExecAndWait(commandLine, SW_SHOWNORMAL, static_cast<DWORD>(timeoutMs), process);
   if (!process) {
     trace(Format("Update list: cannot start %s (error %u)", commandLine.c_str(),
                  static_cast<unsigned>(result)));
@@ -59,7 +59,14 @@ void ProcessUpdateList(const std::string& fileName,
                        const std::function<void(const std::string&)>& trace) {
   if (!FileExists(fileName)) return;
   TIniFile list(fileName);
+  // The list is worked through while the controller starts: an installer
+  // leaves a few entries, and only so many are read.
   int count = list.ReadInteger("Entry List", "numberEntries", 0);
+  if (count > kMaxUpdateListEntries) {
+    trace(Format("Update list: %d entries, only the first %d are read", count,
+                 kMaxUpdateListEntries));
+    count = kMaxUpdateListEntries;
+  }
   for (int i = 1; i <= count; ++i) {
     std::string section = Format("entry%d", i);
     if (list.ReadInteger(section, "active", 1) != 1) continue;
@@ -68,8 +75,15 @@ void ProcessUpdateList(const std::string& fileName,
     if (!VersionAtLeast(installed, list.ReadString(section, "updateRegistryCompareValue", "")))
       continue;
     std::string commandLine = list.ReadString(section, "updateCommandLine", "");
+    // A wait without a limit would hold the start for good: such an entry
+    // is refused and stays due.
+    const int timeout = list.ReadInteger(section, "timeout", 60000);
+    if (timeout <= 0) {
+      trace(Format("Update list: refused, time-out %d: %s", timeout, commandLine.c_str()));
+      continue;
+    }
     trace("Update list: running " + commandLine);
-    if (!RunEntry(commandLine, list.ReadInteger(section, "timeout", 60000), trace)) continue;
+    if (!RunEntry(commandLine, timeout, trace)) continue;
     try {
       list.WriteInteger(section, "active", 0);
     } catch (const std::exception& e) {

@@ -103,10 +103,14 @@ std::vector<std::string> UpgradeInfoLines(const std::string& reply) {
   bool number = !size.empty() && size.size() <= 18;
   for (char c : size) number = number && c >= '0' && c <= '9';
   if (number) bytes = std::atoll(size.c_str());
-  return {"Name: " + GetUpdateVal(reply, "NAME"),
-          "Upgrade to " + GetUpdateVal(reply, "UPGRADE") + " version",
+  // The offer's memo lays its text out in a time that grows fast with its
+  // length: each value is cut.
+  auto shown = [&](const char* key) {
+    return GetUpdateVal(reply, key).substr(0, kMaxShownValue);
+  };
+  return {"Name: " + shown("NAME"), "Upgrade to " + shown("UPGRADE") + " version",
           "File size: " + std::to_string(bytes / 1024) + "KB",
-          "Description: " + GetUpdateVal(reply, "DESCRIPTION")};
+          "Description: " + shown("DESCRIPTION")};
 }
 
 bool VersionAtLeast(std::string installed, std::string compare) {

@@ -2,6 +2,7 @@
 // update service, and the version rule of the update list.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,11 @@ bool PrepareSucceeded(const std::string& reply);
 // occurrence up to the next "<BR>"; empty without the key or the "<BR>".
 std::string GetUpdateVal(const std::string& reply, const std::string& key);
 
-// The lines of the upgrade offer (name, version, size in KB, description).
+// Longest value of the reply that the offer shows.
+constexpr size_t kMaxShownValue = 1024;
+
+// The lines of the upgrade offer (name, version, size in KB, description),
+// each value cut to kMaxShownValue characters.
 std::vector<std::string> UpgradeInfoLines(const std::string& reply);
 
 // Whether the installed version is at least the compare version: numbers

@@ -103,8 +103,8 @@ class TBitmapCanvas : public TCanvas {
 TBitmap::TBitmap() = default;
 
 TBitmap::~TBitmap() {
+  FreeImage();  // lets the canvas go of the context first
   delete canvas_;
-  FreeImage();
   if (palette_) DeleteObject(palette_);
 }
 
@@ -318,31 +318,51 @@ void TBitmap::Assign(TPersistent* source) {
   TGraphic::Assign(source);
 }
 
+void TBitmap::DrawFrom(const std::function<void(HDC source, HPALETTE palette)>& draw) {
+  if (!handle_) return;
+  const bool hadDc = dc_ != nullptr, hadPalette = palette_ != nullptr;
+  SelectInto();
+  auto release = [&] {
+    if (!hadPalette && palette_) {
+      DeleteObject(palette_);
+      palette_ = nullptr;
+    }
+    if (!hadDc) Deselect();
+  };
+  try {
+    draw(dc_, Palette());
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
+}
+
 void TBitmap::Draw(TCanvas* canvas, const RECT& rect) {
   if (!handle_) return;
   HDC dest = canvas->Handle();
-  SelectInto();
-  HPALETTE pal = Palette();
-  HPALETTE oldPal = nullptr;
-  if (pal) {
-    oldPal = SelectPalette(dest, pal, TRUE);
-    RealizePalette(dest);
-  }
-  int w = rect.right - rect.left, h = rect.bottom - rect.top;
-  if (Transparent()) {
-    TColor t = TransparentColor();
-    TransparentStretch(dest, rect.left, rect.top, w, h, dc_, 0, 0, width_, height_,
-                       Monochrome() ? RGB(255, 255, 255) : ColorToRGB(t));
-  } else {
-    COLORREF oldText = SetTextColor(dest, RGB(0, 0, 0));
-    COLORREF oldBk = SetBkColor(dest, RGB(255, 255, 255));
-    int oldMode = SetStretchBltMode(dest, Monochrome() ? BLACKONWHITE : COLORONCOLOR);
-    StretchBlt(dest, rect.left, rect.top, w, h, dc_, 0, 0, width_, height_, canvas->CopyMode());
-    SetStretchBltMode(dest, oldMode);
-    SetTextColor(dest, oldText);
-    SetBkColor(dest, oldBk);
-  }
-  if (pal) SelectPalette(dest, oldPal, TRUE);
+  DrawFrom([&](HDC source, HPALETTE pal) {
+    HPALETTE oldPal = nullptr;
+    if (pal) {
+      oldPal = SelectPalette(dest, pal, TRUE);
+      RealizePalette(dest);
+    }
+    int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    if (Transparent()) {
+      TColor t = TransparentColor();
+      TransparentStretch(dest, rect.left, rect.top, w, h, source, 0, 0, width_, height_,
+                         Monochrome() ? RGB(255, 255, 255) : ColorToRGB(t));
+    } else {
+      COLORREF oldText = SetTextColor(dest, RGB(0, 0, 0));
+      COLORREF oldBk = SetBkColor(dest, RGB(255, 255, 255));
+      int oldMode = SetStretchBltMode(dest, Monochrome() ? BLACKONWHITE : COLORONCOLOR);
+      StretchBlt(dest, rect.left, rect.top, w, h, source, 0, 0, width_, height_, canvas->CopyMode());
+      SetStretchBltMode(dest, oldMode);
+      SetTextColor(dest, oldText);
+      SetBkColor(dest, oldBk);
+    }
+    if (pal) SelectPalette(dest, oldPal, TRUE);
+  });
 }
 
 void TBitmap::SetHandle(HBITMAP bitmap) {

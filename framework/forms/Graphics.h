@@ -292,6 +292,10 @@ class TBitmap : public TGraphic {
   void LoadFromResourceID(HINSTANCE instance, int id);
 
   HBITMAP Handle() { return handle_; }
+  // Runs draw with the bitmap selected into a memory device context and
+  // with its palette (none above 8 bits per pixel); a context or palette
+  // made for the call is let go afterwards. Nothing is run while empty.
+  void DrawFrom(const std::function<void(HDC source, HPALETTE palette)>& draw);
   // Takes the bitmap over (a device-dependent one is copied into a section).
   void SetHandle(HBITMAP bitmap);
   // Gives the handle to the caller; the bitmap becomes empty.

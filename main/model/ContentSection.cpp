@@ -31,11 +31,11 @@ void DeleteIfFile(const std::string& path) {
 }
 }  // namespace
 
-void TContentItem::WriteSection(TIniFile& file, const std::string& section, bool erase) const {
-  if (erase) file.EraseSection(section);
+void TContentItem::WriteSection(TStringList& file, const std::string& section) const {
+  file.Add("[" + section + "]");
   for (int i = 0; i < Lines.Count(); ++i) {
     std::string name = Lines.Names(i);
-    if (!name.empty()) file.WriteString(section, name, Lines.ValueFromIndex(i));
+    if (!name.empty()) file.Add(name + "=" + Lines.ValueFromIndex(i));
   }
 }
 
@@ -49,17 +49,35 @@ TContentSection::TContentSection(std::string folder, std::string section, std::s
   TIniFile param(GetCurrentDir() + "\\TezParam.inx");
   param.ReadSectionValues("Extensions", extensions_);
   CreateFolder(folder_ + workingDir_);
-  int32_t count = file_.ReadInteger("Entry List", "numberEntries", 0);
-  maxIndex_ = file_.ReadInteger("Entry List", "maxIndex", 0);
+  read_ = Load();
+}
+
+bool TContentSection::Load() {
+  items_.clear();
+  TStringList entries;
+  if (!file_.ReadWholeSection("Entry List", entries)) return false;
+  int32_t count = IniInteger(entries.Values("numberEntries"), 0);
+  maxIndex_ = IniInteger(entries.Values("maxIndex"), 0);
   // A file that claims more entries than the list holds is cut.
   if (count < 0) count = 0;
   if (count > MaxItems) count = MaxItems;
   items_.resize(static_cast<size_t>(count));
-  for (int n = 1; n <= count; ++n) LoadItems(n);
+  for (int n = 1; n <= count; ++n) {
+    if (!LoadItems(n)) {
+      items_.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TContentSection::Reread() {
+  if (!read_) read_ = Load();
+  return read_;
 }
 
 TContentSection::~TContentSection() {
-  if (!doNotSave) {
+  if (!doNotSave && read_) {
     try {
       Save();
     } catch (const std::exception&) {
@@ -82,57 +100,41 @@ TContentItem* TContentSection::At(int n) const {
 
 const TContentItem* TContentSection::Item(int n) const { return At(n); }
 
-void TContentSection::LoadItems(int n) {
-  if (n < 1 || n > Count()) return;
+bool TContentSection::LoadItems(int n) {
+  if (n < 1 || n > Count()) return false;
   auto item = std::make_unique<TContentItem>();
-  file_.ReadSectionLongValues(ReadItemSectionName(n), item->Lines);
+  if (!file_.ReadWholeSection(ReadItemSectionName(n), item->Lines)) return false;
   items_[static_cast<size_t>(n - 1)] = std::move(item);
+  return true;
 }
 
-void TContentSection::ReloadItem(int n) {
+bool TContentSection::ReloadItem(int n) {
   TContentItem* item = At(n);
-  if (!item) return;
-  item->Lines.Clear();
-  file_.ReadSectionLongValues(ReadItemSectionName(n), item->Lines);
-}
-
-void TContentSection::WriteWhole(TIniFile& file) const {
-  file.EraseSection("Entry List");
-  file.WriteInteger("Entry List", "numberEntries", Count());
-  file.WriteInteger("Entry List", "maxIndex", maxIndex_);
-  int written = 0;
-  for (const auto& item : items_) {
-    if (!item) continue;
-    ++written;
-    item->WriteSection(file, ItemSectionName(written), true);
-  }
-  file.WriteInteger("Entry List", "numberEntries", written);
+  if (!item) return false;
+  // An item whose read fails keeps the lines it had.
+  TStringList lines;
+  if (!file_.ReadWholeSection(ReadItemSectionName(n), lines)) return false;
+  item->Lines.Assign(lines);
+  return true;
 }
 
 void TContentSection::Save() {
-  std::string path = FilePath();
-  std::string fresh = path + ".new";
-  DeleteIfFile(fresh);
-  TIniFile file(fresh);
-  try {
-    WriteWhole(file);
-  } catch (...) {
-    DeleteIfFile(fresh);
-    throw;
+  // A list that could not be read is never written over its file.
+  if (!read_) {
+    if (Reread()) return;  // it now holds what the file holds
+    throw Exception(Format("Unable to read %s", FilePath().c_str()));
   }
-  // Without the settings store nothing was written, and the old file stays.
-  if (!IsFile(fresh)) return;
-  // A reader of another program may hold the file open for a moment.
-  for (int tries = 0; tries < 50; ++tries) {
-    if (MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
-    Sleep(10);
-  }
-  DeleteIfFile(fresh);
-  throw Exception(Format("Unable to write to %s", path.c_str()));
+  TStringList lines;
+  lines.Add("[Entry List]");
+  lines.Add("numberEntries=" + IntToStr(Count()));
+  lines.Add("maxIndex=" + IntToStr(maxIndex_));
+  // The items in order, renumbered from 1.
+  for (int n = 1; n <= Count(); ++n) At(n)->WriteSection(lines, ItemSectionName(n));
+  file_.WriteWholeFile(lines);
 }
 
 int TContentSection::AddItem() {
-  if (Count() >= MaxItems) return 0;
+  if (!Reread() || Count() >= MaxItems) return 0;
   items_.push_back(std::make_unique<TContentItem>());
   return Count();
 }

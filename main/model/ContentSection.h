@@ -15,8 +15,9 @@ class TContentItem : public TObject {
  public:
   TContentItem() = default;
   explicit TContentItem(const TStringList& lines) { Lines.Assign(lines); }
-  // Every line as key = value; the section is erased first when erase.
-  void WriteSection(TIniFile& file, const std::string& section, bool erase) const;
+  // The section's header and every line as key=value, added to the lines
+  // of a whole file.
+  void WriteSection(TStringList& file, const std::string& section) const;
   TStringList Lines;
 };
 
@@ -30,19 +31,29 @@ class TContentSection : public TObject {
   TContentSection(const TContentSection&) = delete;
   TContentSection& operator=(const TContentSection&) = delete;
 
-  // Writes the whole file under a new name and then puts it in place of
-  // the old one, so a failed write leaves the old file as it was. Raises
-  // the settings class's write error.
+  // Writes the whole file at once in place of the old one, so a failed
+  // write leaves the old file as it was. Raises the settings class's write
+  // error. A list whose file could not be read is read again instead, and
+  // raises "Unable to read %s" while the file stays unreadable: it never
+  // writes its empty list over the file.
   void Save();
+  // False while the file could not be read (held by another program): the
+  // list is then empty, refuses new items and is not saved.
+  bool Readable() const { return read_; }
+  // Reads a list whose file could not be read again; true when it holds
+  // the file now.
+  bool Reread();
 
   int Count() const { return static_cast<int>(items_.size()); }
   const std::string& GetSection() const { return section_; }
   std::string FilePath() const { return folder_ + workingDir_ + iniFile_; }
-  // A new empty last item; the new count, or 0 when the list is full.
+  // A new empty last item; the new count, or 0 when the list is full or
+  // its file could not be read.
   int AddItem();
   static std::string ItemSectionName(int n);
-  void LoadItems(int n);
-  void ReloadItem(int n);
+  // False when the file cannot be read now (the item then stays as it was).
+  bool LoadItems(int n);
+  bool ReloadItem(int n);
   void Exchange(int a, int b);
   void DeleteItem(int n, bool withFiles);
   void DeleteAll();
@@ -94,11 +105,12 @@ class TContentSection : public TObject {
   void Set(int n, const char* key, const std::string& value);
   std::string ReadItemSectionName(int n);
   bool IsStoredFormat(int n) const;
-  void WriteWhole(TIniFile& file) const;
+  bool Load();
 
   std::string folder_, section_, workingDir_, iniFile_;
   TIniFile file_;
   int32_t maxIndex_ = 0;
+  bool read_ = false;  // the file was read
   std::vector<std::unique_ptr<TContentItem>> items_;
   TStringList extensions_;
 };

@@ -9,7 +9,8 @@ namespace {
 HMODULE g_module = nullptr;
 TezGetString_t g_getString = nullptr;
 TezWriteString_t g_writeString = nullptr;
-char g_buffer[256];  // receives every single-value read of the process
+TezGetSection_t g_getSection = nullptr;
+TezWriteFile_t g_writeFile = nullptr;
 
 template <typename T>
 T Entry(const char* name) {
@@ -31,6 +32,8 @@ bool IniManagerLoad() {
   if (!g_module) return false;
   g_getString = Entry<TezGetString_t>("TezGetString");
   g_writeString = Entry<TezWriteString_t>("TezWriteString");
+  g_getSection = Entry<TezGetSection_t>("TezGetSection");
+  g_writeFile = Entry<TezWriteFile_t>("TezWriteFile");
   return true;
 }
 
@@ -39,6 +42,8 @@ bool IniManagerUnload() {
   g_module = nullptr;
   g_getString = nullptr;
   g_writeString = nullptr;
+  g_getSection = nullptr;
+  g_writeFile = nullptr;
   return true;
 }
 
@@ -51,9 +56,18 @@ int IniManagerSendMail(const std::string& name, const MailMessage& mail) {
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
                                  const std::string& def) {
   if (!g_getString) return def;
-  int n = g_getString(section.c_str(), ident.c_str(), def.c_str(), g_buffer, sizeof g_buffer,
-                      FileName.c_str());
-  return std::string(g_buffer, static_cast<size_t>(PlacedLength(n, g_buffer, sizeof g_buffer)));
+  // The store cuts a value to the buffer: one that fills it is read again
+  // with a larger one, so values come whole.
+  std::vector<char> buf(256);
+  for (;;) {
+    const int size = static_cast<int>(buf.size());
+    int n = g_getString(section.c_str(), ident.c_str(), def.c_str(), buf.data(), size,
+                        FileName.c_str());
+    int length = PlacedLength(n, buf.data(), size);
+    if (length < size - 1 || size >= (1 << 24))
+      return std::string(buf.data(), static_cast<size_t>(length));
+    buf.resize(buf.size() * 4);
+  }
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& ident,
@@ -63,11 +77,14 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
     throw Exception(Format("Unable to write to %s", FileName.c_str()));
 }
 
-int32_t TIniFile::ReadInteger(const std::string& section, const std::string& ident, int32_t def) {
-  std::string text = ReadString(section, ident, "");
+int32_t IniInteger(std::string text, int32_t def) {
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
     text = "$" + text.substr(2);
   return StrToIntDef(text, def);
+}
+
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& ident, int32_t def) {
+  return IniInteger(ReadString(section, ident, ""), def);
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& ident, int32_t value) {
@@ -103,20 +120,41 @@ void TIniFile::ReadSectionValues(const std::string& section, TStringList& string
   strings.EndUpdate();
 }
 
-void TIniFile::ReadSectionLongValues(const std::string& section, TStringList& strings) {
-  TStringList keys;
-  ReadSection(section, keys);
-  std::vector<char> buf(4096, '\0');
+bool TIniFile::ReadWholeSection(const std::string& section, TStringList& strings) {
+  strings.Clear();
+  if (!g_getSection) return true;
+  std::vector<char> buf(16384, '\0');
+  int need = g_getSection(section.c_str(), buf.data(), static_cast<int>(buf.size()),
+                          FileName.c_str());
+  if (need > static_cast<int>(buf.size())) {  // asked again with room enough
+    buf.assign(static_cast<size_t>(need), '\0');
+    need = g_getSection(section.c_str(), buf.data(), static_cast<int>(buf.size()),
+                        FileName.c_str());
+  }
+  if (need < 1 || need > static_cast<int>(buf.size())) return false;
+  buf.back() = '\0';
   strings.BeginUpdate();
-  for (int i = 0; i < keys.Count(); ++i) {
-    const std::string& key = keys.Strings(i);
-    int n = g_getString ? g_getString(section.c_str(), key.c_str(), "", buf.data(),
-                                      static_cast<int>(buf.size()), FileName.c_str())
-                        : 0;
-    strings.SetValue(key, std::string(buf.data(), static_cast<size_t>(
-                                                      PlacedLength(n, buf.data(), 4096))));
+  for (size_t pos = 0; pos < buf.size() && buf[pos] != '\0';) {
+    size_t len = std::strlen(&buf[pos]);
+    std::string line(&buf[pos], len);
+    size_t eq = line.find('=');
+    if (eq != std::string::npos) strings.SetValue(line.substr(0, eq), line.substr(eq + 1));
+    pos += len + 1;
   }
   strings.EndUpdate();
+  return true;
+}
+
+void TIniFile::WriteWholeFile(const TStringList& lines) {
+  if (!g_writeFile) return;
+  std::string list;
+  for (int i = 0; i < lines.Count(); ++i) {
+    list += lines.Strings(i);
+    list += '\0';
+  }
+  list += '\0';
+  if (g_writeFile(list.c_str(), FileName.c_str()) == 0)
+    throw Exception(Format("Unable to write to %s", FileName.c_str()));
 }
 
 void TIniFile::EraseSection(const std::string& section) {

@@ -19,11 +19,16 @@ bool IniManagerUnload();
 // store or its entry is missing.
 int IniManagerSendMail(const std::string& name, const MailMessage& mail);
 
+// A stored number: decimal, "$" hexadecimal, or "0x"/"0X" hexadecimal; def
+// otherwise.
+int32_t IniInteger(std::string text, int32_t def);
+
 // One settings file, addressed by the name handed to the store (relative
 // to the current directory or full).
 class TIniFile : public TObject {
  public:
   explicit TIniFile(std::string fileName) : FileName(std::move(fileName)) {}
+  // The whole value, however long; def when the key is missing.
   std::string ReadString(const std::string& section, const std::string& ident,
                          const std::string& def);
   // Raises "Unable to write to %s" (the file name) when the store refuses.
@@ -35,10 +40,14 @@ class TIniFile : public TObject {
   void ReadSection(const std::string& section, TStringList& strings);
   // Sets Name=Value of each key into strings, keeping lines already there.
   void ReadSectionValues(const std::string& section, TStringList& strings);
-  // As ReadSectionValues, with values of up to 4095 characters read whole
-  // (for files whose values must survive a read and a write).
-  void ReadSectionLongValues(const std::string& section, TStringList& strings);
   void EraseSection(const std::string& section);
+  // The section's Name=Value lines, values whole, into strings (cleared
+  // first); false when the file cannot be read now (held by another
+  // program), which is not a missing file: strings are then left empty.
+  bool ReadWholeSection(const std::string& section, TStringList& strings);
+  // Replaces the whole file by the lines ("[section]" and "key=value"),
+  // written at once. Raises "Unable to write to %s" when the store refuses.
+  void WriteWholeFile(const TStringList& lines);
 
   std::string FileName;
 };

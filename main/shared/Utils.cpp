@@ -154,11 +154,16 @@ void CloseHelp(TForm* form) {
 }
 
 namespace {
+// A value of another type than text (a number, say) reads as empty: the
+// callers read it at start-up and in windows, where a raise would end them.
 std::string ReadMachineValue(const std::string& key, const std::string& name) {
   Tregistry2 reg;
   reg.SetRootKey(HKEY_LOCAL_MACHINE);
-  if (reg.KeyExists(key) && reg.OpenKey(key, false) && reg.ValueExists(name))
-    return reg.ReadString(name);
+  try {
+    if (reg.KeyExists(key) && reg.OpenKey(key, false) && reg.ValueExists(name))
+      return reg.ReadString(name);
+  } catch (const ERegistryException&) {
+  }
   return "";
 }
 }  // namespace

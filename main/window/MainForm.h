@@ -276,6 +276,15 @@ class TForm1 : public TForm {
        ctrlDown = false, leftButtonDown = false, dragging = false, rightClicked = false,
        editingDescription = false;
   int lastClickRow = 1, lastClickCol = 6, mouseDownX = 0, mouseDownY = 0, editRow = 0;
+  // What tells an item from the others of its list while rows move: its
+  // keys as they were, and its link (else its file) with its creation day
+  // and request, which a run leaves alone.
+  struct TItemMark {
+    std::string lines, origin;
+  };
+  std::vector<TItemMark> shownMarks;  // the rows' items as last shown
+  std::string shownListName;
+  TItemMark editMark;  // the item whose description is being edited
 
   // Run session.
   void SendMsgToControl(UINT msgToSend, WPARAM wParam, bool askToStart);
@@ -306,6 +315,8 @@ class TForm1 : public TForm {
   void EnableEditControls();
   void AnimateGifs(bool animateThem);
   void ShowStatusLine(const std::string& text, int seconds);
+  // Registers the drop target on the window again; a refusal is said.
+  void RegisterDropTarget();
   void ShowErrorHint();
   int ItemDisplayStatus(const std::string& extension, int status) const;
   // Channel buttons.
@@ -385,10 +396,19 @@ class TForm1 : public TForm {
   void DrawItemCell(int col, int row, const RECT& rect);
   void ClearItemSelection();
   std::vector<int> SelectedRows() const;
+  // The current row when it shows selected (its item is the one chosen),
+  // else -1.
+  int CurrentRow() const;
+  TItemMark MarkOf(const TContentSection* list, int item) const;
+  // The item of the shown list that mark names (the one nearest to around
+  // when more do), or -1.
+  int FindMarked(const TItemMark& mark, int around) const;
+  void CancelDescriptionEdit();
   void AfterListChange(int row);
   std::string ShortenedName(const std::string& text, int width);
   // ---- end of the run parts
 
+  void SaveViewPosition();
   bool slideNow_ = false;
   bool positionsLaidOut_ = false;  // a view was laid out: its position may be saved
 };

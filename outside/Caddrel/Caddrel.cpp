@@ -6,6 +6,8 @@
 //   readyDelay  ms between a connect or enable command and the ready report
 //   neverReady  1: reports "not ready" instead
 //   ignoreClose 1: the window refuses to close (a program that hangs)
+//   windowDelay ms that it takes messages before its window opens (a slow
+//               start: it is idle for its starter meanwhile)
 // Every message it takes is logged to Caddrel.log in the current directory.
 #include <windows.h>
 
@@ -89,6 +91,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   g_readyDelay = GetPrivateProfileIntA("Device", "readyDelay", 0, file);
   g_neverReady = GetPrivateProfileIntA("Device", "neverReady", 0, file) == 1;
   g_ignoreClose = GetPrivateProfileIntA("Device", "ignoreClose", 0, file) == 1;
+  const UINT windowDelay = GetPrivateProfileIntA("Device", "windowDelay", 0, file);
+  if (windowDelay > 0) {
+    SetTimer(nullptr, 0, windowDelay, nullptr);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0 && msg.message != WM_TIMER) DispatchMessageA(&msg);
+  }
 
   WNDCLASSA windowClass = {};
   windowClass.lpfnWndProc = WindowProc;

@@ -1,6 +1,9 @@
-// Ini files on disk, shared between processes: every access holds a named
+// Ini files on disk, shared between processes: every change holds a named
 // mutex of the file, and a write replaces the file by a complete new one, so
 // that neither a second writer nor a writer that dies halfway corrupts it.
+// Each process keeps the parsed text of the files it uses and parses a file
+// again only when its stamp has moved: its size and times, and a generation
+// count per file, shared by all processes, that every write moves.
 #pragma once
 
 #include <functional>
@@ -8,9 +11,16 @@
 
 #include "IniText.h"
 
-// Reads the file (a missing file reads as empty). False when it cannot be read.
-bool ReadIniFile(const char* path, IniText* text);
+// Lets use() look at the file as it now is (a missing file reads as empty).
+// False when the file cannot be read; use() is not called then.
+bool ReadIniFile(const char* path, const std::function<void(const IniText&)>& use);
 
 // Loads the file under its lock, lets change() edit it, and writes it back
 // when change() returns true. False when the file could not be read or written.
 bool ChangeIniFile(const char* path, const std::function<bool(IniText&)>& change);
+
+// Puts text in place of the whole file, under its lock. False when not written.
+bool ReplaceIniFile(const char* path, IniText text);
+
+// Forgets this process's parsed copy of the file.
+void ForgetIniFile(const char* path);

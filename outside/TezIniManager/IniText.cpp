@@ -11,6 +11,12 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+bool Blank(const std::string& s) {
+  for (char c : s)
+    if (c != ' ' && c != '\t') return false;
+  return true;
+}
+
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -20,21 +26,27 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
 }  // namespace
+
+bool IniText::HeaderName(const std::string& text, std::string* name) {
+  std::string t = Trim(text);
+  if (t.empty() || t[0] != '[') return false;
+  size_t close = t.find(']');
+  if (close == std::string::npos) return false;
+  *name = Trim(t.substr(1, close - 1));
+  return true;
+}
 
 IniText::Line IniText::Classify(const std::string& text) {
   Line line;
   line.text = text;
   std::string t = Trim(text);
-  if (t.empty() || t[0] == ';') return line;
-  if (t[0] == '[') {
-    size_t close = t.find(']');
-    if (close != std::string::npos) {
-      line.header = true;
-      line.section = Trim(t.substr(1, close - 1));
-    }
-    return line;
-  }
+  if (t.empty() || t[0] == ';' || t[0] == '[') return line;
   size_t eq = t.find('=');
   if (eq != std::string::npos) {
     line.keyed = true;
@@ -44,7 +56,8 @@ IniText::Line IniText::Classify(const std::string& text) {
 }
 
 void IniText::Parse(const std::string& bytes) {
-  lines_.clear();
+  head_.clear();
+  sections_.clear();
   size_t start = 0;
   while (start < bytes.size()) {
     size_t nl = bytes.find('\n', start);
@@ -55,104 +68,128 @@ void IniText::Parse(const std::string& bytes) {
     // Text files may carry NUL bytes after damage; a line never holds one.
     size_t nul = text.find('\0');
     if (nul != std::string::npos) text.resize(nul);
-    lines_.push_back(Classify(text));
+    std::string name;
+    if (HeaderName(text, &name)) {
+      sections_.push_back(Section{text, name, {}});
+    } else {
+      (sections_.empty() ? head_ : sections_.back().lines).push_back(Classify(text));
+    }
     start = nl == std::string::npos ? bytes.size() : nl + 1;
   }
+  Reindex();
 }
 
 std::string IniText::Serialize() const {
   std::string out;
-  for (const Line& l : lines_) {
-    out += l.text;
-    out += "\r\n";
+  for (const Line& l : head_) out += l.text + "\r\n";
+  for (const Section& s : sections_) {
+    out += s.header + "\r\n";
+    for (const Line& l : s.lines) out += l.text + "\r\n";
   }
   return out;
 }
 
-void IniText::Find(const std::string& section, int* header, int* end) const {
-  *header = -1;
-  *end = -1;
-  const int n = static_cast<int>(lines_.size());
-  for (int i = 0; i < n; ++i) {
-    if (lines_[i].header && SameName(lines_[i].section, section)) {
-      int j = i + 1;
-      while (j < n && !lines_[j].header) ++j;
-      *header = i;
-      *end = j;
-      return;
-    }
-  }
+void IniText::AddToIndex(size_t at) { index_.emplace(Lower(sections_[at].name), at); }
+
+void IniText::Reindex() {
+  index_.clear();
+  for (size_t i = 0; i < sections_.size(); ++i) AddToIndex(i);
 }
 
-int IniText::FindKey(int header, int end, const std::string& key) const {
-  for (int i = header + 1; i < end; ++i)
-    if (lines_[i].keyed && SameName(lines_[i].key, key)) return i;
+const IniText::Section* IniText::Find(const std::string& section) const {
+  auto it = index_.find(Lower(section));
+  return it == index_.end() ? nullptr : &sections_[it->second];
+}
+
+IniText::Section* IniText::Find(const std::string& section) {
+  auto it = index_.find(Lower(section));
+  return it == index_.end() ? nullptr : &sections_[it->second];
+}
+
+int IniText::FindKey(const Section& s, const std::string& key) {
+  for (size_t i = 0; i < s.lines.size(); ++i)
+    if (s.lines[i].keyed && SameName(s.lines[i].key, key)) return static_cast<int>(i);
   return -1;
 }
 
 bool IniText::Get(const std::string& section, const std::string& key, std::string* value) const {
-  int h, e;
-  Find(section, &h, &e);
-  if (h < 0) return false;
-  int k = FindKey(h, e, key);
+  const Section* s = Find(section);
+  if (!s) return false;
+  int k = FindKey(*s, key);
   if (k < 0) return false;
-  const std::string& text = lines_[k].text;
+  const std::string& text = s->lines[k].text;
   *value = Trim(text.substr(text.find('=') + 1));
   return true;
 }
 
 void IniText::Set(const std::string& section, const std::string& key, const std::string& value) {
   Line line = Classify(key + "=" + value);
-  int h, e;
-  Find(section, &h, &e);
-  if (h < 0) {
-    if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Classify(""));
-    lines_.push_back(Classify("[" + section + "]"));
-    lines_.push_back(line);
+  Section* s = Find(section);
+  if (!s) {
+    const std::string* last = nullptr;
+    if (!sections_.empty())
+      last = sections_.back().lines.empty() ? &sections_.back().header
+                                            : &sections_.back().lines.back().text;
+    else if (!head_.empty())
+      last = &head_.back().text;
+    if (last && !Blank(*last))
+      (sections_.empty() ? head_ : sections_.back().lines).push_back(Classify(""));
+    sections_.push_back(Section{"[" + section + "]", Trim(section), {line}});
+    AddToIndex(sections_.size() - 1);
     return;
   }
-  int k = FindKey(h, e, key);
+  int k = FindKey(*s, key);
   if (k >= 0) {  // the key keeps the spelling it has in the file
-    lines_[k] = Classify(lines_[k].key + "=" + value);
+    s->lines[k] = Classify(s->lines[k].key + "=" + value);
     return;
   }
-  int at = e;  // after the last non-blank line of the section
-  while (at > h + 1 && Trim(lines_[at - 1].text).empty()) --at;
-  lines_.insert(lines_.begin() + at, line);
+  size_t at = s->lines.size();  // after the last non-blank line of the section
+  while (at > 0 && Blank(s->lines[at - 1].text)) --at;
+  s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at), line);
 }
 
 bool IniText::Remove(const std::string& section, const std::string& key) {
-  int h, e;
-  Find(section, &h, &e);
-  if (h < 0) return false;
-  int k = FindKey(h, e, key);
+  Section* s = Find(section);
+  if (!s) return false;
+  int k = FindKey(*s, key);
   if (k < 0) return false;
-  lines_.erase(lines_.begin() + k);
+  s->lines.erase(s->lines.begin() + k);
   return true;
 }
 
 bool IniText::EraseSection(const std::string& section) {
-  int h, e;
-  Find(section, &h, &e);
-  if (h < 0) return false;
-  lines_.erase(lines_.begin() + h, lines_.begin() + e);
+  auto it = index_.find(Lower(section));
+  if (it == index_.end()) return false;
+  sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(it->second));
+  Reindex();
   return true;
 }
 
 std::vector<std::string> IniText::Keys(const std::string& section) const {
   std::vector<std::string> keys;
-  int h, e;
-  Find(section, &h, &e);
-  for (int i = h + 1; h >= 0 && i < e; ++i)
-    if (lines_[i].keyed) keys.push_back(lines_[i].key);
+  if (const Section* s = Find(section))
+    for (const Line& l : s->lines)
+      if (l.keyed) keys.push_back(l.key);
   return keys;
 }
 
 std::vector<std::string> IniText::Sections() const {
   std::vector<std::string> names;
-  for (const Line& l : lines_)
-    if (l.header) names.push_back(l.section);
+  for (const Section& s : sections_) names.push_back(s.name);
   return names;
+}
+
+std::vector<std::pair<std::string, std::string>> IniText::Values(
+    const std::string& section) const {
+  std::vector<std::pair<std::string, std::string>> values;
+  const Section* s = Find(section);
+  if (!s) return values;
+  std::unordered_map<std::string, bool> seen;
+  for (const Line& l : s->lines) {
+    if (!l.keyed || !seen.emplace(Lower(l.key), true).second) continue;
+    values.emplace_back(l.key, Trim(l.text.substr(l.text.find('=') + 1)));
+  }
+  return values;
 }
 
 bool IniText::Writable(const std::string& text, bool isName) {

@@ -41,13 +41,45 @@ int TEZAPI TezGetString(const char* section, const char* key, const char* def, c
                         int size, const char* file) {
   if (!buffer || size <= 0) return 0;
   buffer[0] = '\0';
-  IniText text;
-  if (!ReadIniFile(file, &text)) return def ? PutText(def, buffer, size) : 0;
-  if (!section) return PutList(text.Sections(), buffer, size);
-  if (!key) return PutList(text.Keys(section), buffer, size);
-  std::string value;
-  if (text.Get(section, key, &value)) return PutText(value, buffer, size);
+  int placed = 0;
+  bool found = false;
+  bool read = ReadIniFile(file, [&](const IniText& text) {
+    found = true;
+    if (!section) {
+      placed = PutList(text.Sections(), buffer, size);
+    } else if (!key) {
+      placed = PutList(text.Keys(section), buffer, size);
+    } else {
+      std::string value;
+      found = text.Get(section, key, &value);
+      if (found) placed = PutText(value, buffer, size);
+    }
+  });
+  if (read && found) return placed;
   return def ? PutText(def, buffer, size) : 0;
+}
+
+int TEZAPI TezGetSection(const char* section, char* buffer, int size, const char* file) {
+  if (buffer && size > 0) buffer[0] = '\0';
+  if (buffer && size > 1) buffer[1] = '\0';
+  if (!section) return -1;
+  std::vector<std::string> lines;
+  if (!ReadIniFile(file, [&](const IniText& text) {
+        for (const auto& kv : text.Values(section)) lines.push_back(kv.first + "=" + kv.second);
+      }))
+    return -1;
+  size_t need = 1;
+  for (const std::string& line : lines) need += line.size() + 1;
+  if (need > 0x7fffffff) return -1;
+  if (buffer && need <= static_cast<size_t>(size)) {
+    char* at = buffer;
+    for (const std::string& line : lines) {
+      memcpy(at, line.c_str(), line.size() + 1);
+      at += line.size() + 1;
+    }
+    *at = '\0';
+  }
+  return static_cast<int>(need);
 }
 
 int TEZAPI TezWriteString(const char* section, const char* key, const char* value,
@@ -65,8 +97,35 @@ int TEZAPI TezWriteString(const char* section, const char* key, const char* valu
              : 0;
 }
 
-// Every read goes to the file, so there is nothing to reload.
-int TEZAPI TezReloadFile(const char* file) { return file ? 1 : 0; }
+int TEZAPI TezWriteFile(const char* lines, const char* file) {
+  if (!lines) return 0;
+  IniText text;
+  std::string section;
+  bool inSection = false;
+  for (const char* at = lines; *at; at += strlen(at) + 1) {
+    std::string line(at);
+    if (line[0] == '[') {
+      if (line.size() < 3 || line.back() != ']') return 0;
+      section = line.substr(1, line.size() - 2);
+      if (!IniText::Writable(section, true)) return 0;
+      inSection = true;
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (!inSection || eq == std::string::npos) return 0;
+    std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (!IniText::Writable(key, true) || !IniText::Writable(value, false)) return 0;
+    text.Set(section, key, value);
+  }
+  return ReplaceIniFile(file, std::move(text)) ? 1 : 0;
+}
+
+// Every read checks the file, so a reload only drops the parsed copy.
+int TEZAPI TezReloadFile(const char* file) {
+  if (!file) return 0;
+  ForgetIniFile(file);
+  return 1;
+}
 
 int TEZAPI TezCreateNewMail(const char* name, HWND window, UINT notifyMessage) {
   return MailQueueCreate(name, window, notifyMessage);

@@ -22,6 +22,20 @@ typedef int(TEZAPI* TezGetString_t)(const char* section, const char* key, const 
 typedef int(TEZAPI* TezWriteString_t)(const char* section, const char* key, const char* value,
                                       const char* file);
 typedef int(TEZAPI* TezReloadFile_t)(const char* file);
+// Copies the section's key=value lines (each key once, as TezGetString reads
+// it), each NUL terminated, then an empty line. Returns the bytes the whole
+// list takes, its last NUL included; when that is more than size the buffer
+// holds an empty list, and the caller asks again with room enough. A missing
+// file or section gives an empty list (1); -1 = the file cannot be read now
+// (held by another program, or its lock not free), which is not a missing one.
+typedef int(TEZAPI* TezGetSection_t)(const char* section, char* buffer, int size,
+                                     const char* file);
+// Replaces the whole file, written once: lines are "[section]" and
+// "key=value" strings, each NUL terminated, then an empty one; each key line
+// belongs to the section above it, and a section without keys is left out.
+// 1 = written; 0 = a line that would break the file (nothing is written) or
+// a failed write (the old file stays whole).
+typedef int(TEZAPI* TezWriteFile_t)(const char* lines, const char* file);
 
 // Opens the queue of that name for its owner: from then on each record that
 // arrives posts notifyMessage to window. 1 = open.

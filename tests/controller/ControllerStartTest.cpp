@@ -1,6 +1,9 @@
 // The controller's start requests without a working Recorder, its single
 // instance, daily schedule, device check and tray icon, with the device
 // program and main-program stand-ins.
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,6 +195,80 @@ TEST(ControllerStart, DeviceProgramAlreadyRunningIsRegisteredWith) {
   EXPECT_EQ(f.CountLines("Caddrel.log", "START"), 1);
 }
 
+TEST(ControllerStart, SettingsChangeEndsADeviceProgramThatIgnoresItsCloseAndStartsAnother) {
+  ControllerFolder f("devhang", kNoRecorder);
+  f.Write("Caddrel.inx", "[Device]\r\nignoreClose=1\r\n");
+  ASSERT_TRUE(f.StartPeer());
+  ASSERT_TRUE(f.StartController());
+  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "COMMAND 10 1", 30000));
+  HWND first = FindWindowA(nullptr, "BrindaleCaddrel");
+  ASSERT_NE(first, nullptr);
+  // As an OK in the tray's "Automatic Recording" dialog does. The old
+  // program ignores its close for the 10 s the controller waits.
+  f.Post(1227);
+  const DWORD start = GetTickCount();
+  while (f.CountLines("Caddrel.log", "START") < 2 && GetTickCount() - start < 60000) Sleep(200);
+  ASSERT_EQ(f.CountLines("Caddrel.log", "START"), 2) << "waited 60 s for a new device program";
+  const int restarted = f.FindLine("Caddrel.log", "START", f.FindLine("Caddrel.log", "START") + 1);
+  // The old one was ended first; the controller registered with the new one.
+  int at = 0;
+  for (const char* line : {"UNREGISTER", "COMMAND 20 0", "CLOSE IGNORED"}) {
+    at = f.FindLine("Caddrel.log", line, at);
+    EXPECT_GE(at, 0) << line;
+    EXPECT_LT(at, restarted) << line;
+  }
+  EXPECT_FALSE(IsWindow(first));
+  ASSERT_TRUE(f.Handled()) << "the controller did not pass on a message within 60 s";
+  EXPECT_GT(f.FindLine("Caddrel.log", "REGISTER", restarted), restarted);
+  EXPECT_GT(f.FindLine("Caddrel.log", "COMMAND 10 1", restarted), restarted);
+  // And it stays.
+  ASSERT_TRUE(f.Handled()) << "the controller did not pass on a message within 60 s";
+  HWND second = FindWindowA(nullptr, "BrindaleCaddrel");
+  EXPECT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(f.CountLines("Caddrel.log", "START"), 2);
+}
+
+// Whether a process of that program file runs.
+bool ProgramRunning(const char* exe) {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  bool found = false;
+  for (BOOL more = Process32First(snap, &entry); more && !found; more = Process32Next(snap, &entry))
+    found = _stricmp(entry.szExeFile, exe) == 0;
+  CloseHandle(snap);
+  return found;
+}
+
+TEST(ControllerStart, ExitWhileTheIntroShowsStartsNothingMore) {
+  ControllerFolder f("introexit", kNoRecorder);
+  f.SetParam("GlobalParams", "showIntro", "1");
+  f.SetParam("DragDrop", "autoOpenBasketOnStart", "1");
+  // The device program is slow to open its window: the start waits for
+  // it, and the intro shows meanwhile.
+  f.Write("Caddrel.inx", "[Device]\r\nwindowDelay=5000\r\n");
+  ASSERT_TRUE(f.StartPeer());
+  HANDLE controller = f.Start("Pellomar.exe", "/GETDIR");
+  ASSERT_NE(controller, nullptr);
+  HWND intro = nullptr;
+  const DWORD start = GetTickCount();
+  while (!(intro = FindWindowA("TfrmIntro", nullptr)) || !IsWindowVisible(intro)) {
+    ASSERT_LT(GetTickCount() - start, 60000u) << "waited 60 s for the intro";
+    Sleep(50);
+  }
+  ASSERT_EQ(FindWindowA(nullptr, "BrindaleCaddrel"), nullptr) << "the device window came first";
+  // The controller is closed (its exit steps, as the tray's exit runs them).
+  PostMessageA(FindWindowA(nullptr, "Brindale Control"), WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(controller, 60000), WAIT_OBJECT_0) << "the controller did not end";
+  // No basket was opened, the device program was not registered with, and
+  // none is left.
+  EXPECT_LT(f.FindLine(kPeer, "MSG 1124"), 0);
+  EXPECT_LT(f.FindLine("Caddrel.log", "REGISTER"), 0);
+  EXPECT_FALSE(ProgramRunning("Caddrel.exe"));
+}
+
 TEST(ControllerStart, MessagesPassedOnToTheMainProgram) {
   ControllerFolder f("tomain", kNoRecorder);
   ASSERT_TRUE(f.StartPeer());
@@ -254,7 +331,7 @@ TEST(ControllerStart, TraceFileThatCannotBeWrittenIsReportedAndTheNextStartWorks
                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(lock, INVALID_HANDLE_VALUE);
   // The start fails (no Recorder) and its trace cannot be written: the
-  // error reaches the user, and the start ends there.
+  // start still ends as a failed one, and the error reaches the user.
   f.Post(1277, 0);
   // Each handler that traces meanwhile (the start's own cancel of the
   // update check among them) tells the same; every box is answered.
@@ -276,18 +353,56 @@ TEST(ControllerStart, TraceFileThatCannotBeWrittenIsReportedAndTheNextStartWorks
   const DWORD answeredAll = GetTickCount();
   while (ErrorBox(controller) && GetTickCount() - answeredAll < 30000) Sleep(100);
   EXPECT_EQ(ErrorBox(controller), nullptr) << "waited 30 s for the answered boxes to go";
-  EXPECT_LT(f.FindLine(kPeer, "MSG 1226"), 0);
+  EXPECT_EQ(f.CountLines(kPeer, "MSG 1226"), 1);
   CloseHandle(lock);
 
-  // The start flag was cleared with the broken-off start: the next start
-  // is taken, traced and reported.
+  // Nothing was left half done: the next start is taken, traced and
+  // reported.
   ASSERT_TRUE(WaitForWindow("Brindale Control", true, 1000));
   f.Post(1277, 0);
-  EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1226", 30000));
+  const DWORD start = GetTickCount();
+  while (f.CountLines(kPeer, "MSG 1226") < 2 && GetTickCount() - start < 30000) Sleep(100);
+  EXPECT_EQ(f.CountLines(kPeer, "MSG 1226"), 2);
   // The main program is told first; the trace line follows.
   EXPECT_TRUE(f.WaitForTrace("Brindale Error Running  Recorder", 30000))
       << "waited 30 s for the trace of the failed start";
   EXPECT_EQ(ErrorBox(controller), nullptr);
+}
+
+TEST(ControllerStart, TraceThatCannotBeWrittenWhileTheRecorderStartsLeavesTheRunGoing) {
+  ControllerFolder f("tracerecorder");
+  f.WriteItems({f.HttpItem("first.wav", 1000, 0.5)});
+  ASSERT_TRUE(f.StartPeer());
+  ASSERT_TRUE(f.StartController());
+  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "COMMAND 10 1", 30000));
+  DWORD controller = 0;
+  GetWindowThreadProcessId(f.Controller(), &controller);
+
+  // The trace file is held while the real Recorder starts.
+  HANDLE lock = CreateFileA(f.File("pellomar.log").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  f.Post(kStartSession, 0);
+  std::vector<HWND> answered;
+  HWND box = WaitForErrorBox(controller, answered, 60000);
+  ASSERT_NE(box, nullptr) << "waited 60 s for the error box";
+  CloseHandle(lock);
+  // The error reaches the user; every box is answered.
+  for (; box; box = ErrorBox(controller, answered) ? WaitForErrorBox(controller, answered, 30000)
+                                                   : nullptr) {
+    char text[256] = {};
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    EXPECT_STREQ(text, "I/O error 32");
+    ASSERT_TRUE(PressToClose(box, "OK"));
+    answered.push_back(box);
+    ASSERT_LT(answered.size(), 20u);
+  }
+  // The Recorder was commanded: the run records its item and ends well.
+  ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1247 10", 120000)) << "waited 120 s for the run's end";
+  EXPECT_GE(f.FindLine(kPeer, "MSG 1225"), 0);
+  EXPECT_LT(f.FindLine(kPeer, "MSG 1226"), 0);
+  EXPECT_EQ(f.Key("data\\news\\news.inx", "1", "recStatus"), "4");
+  EXPECT_TRUE(WaitForWindow("Recorder", false, 30000));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "Application.h"
@@ -104,6 +105,27 @@ TEST(IconList, ChangesAreNoticedOnceAnUpdateEnds) {
   EXPECT_EQ(list.GetCount(), 0);
 }
 
+// One of the list's own icons becomes the whole list: it is copied before
+// the entries go.
+TEST(IconList, OwnIconBecomesTheOnlyIcon) {
+  TIconList list;
+  TIcon red, blue;
+  red.SetHandle(MakeIcon(RGB(255, 0, 0)));
+  blue.SetHandle(MakeIcon(RGB(0, 0, 255)));
+  list.Add(&red);
+  list.Add(&blue);
+  list.Add(&red);
+  TMemoryStream want;
+  blue.SaveToStream(&want);
+  list.Assign(list.Get(1));
+  ASSERT_EQ(list.GetCount(), 1);
+  ASSERT_FALSE(list.Get(0)->Empty());
+  TMemoryStream got;
+  list.Get(0)->SaveToStream(&got);
+  ASSERT_EQ(got.Size(), want.Size());
+  EXPECT_EQ(std::memcmp(got.Memory(), want.Memory(), static_cast<size_t>(want.Size())), 0);
+}
+
 // Waits until the animation has shown each of its first frames.
 bool FramesShown(const TTrayIcon& tray, int frames) {
   std::vector<bool> seen(size_t(frames), false);
@@ -157,6 +179,39 @@ TEST(TrayIcon, TipAndAnimation) {
   tray.Icons()->Clear();
   tray.EndIconsUpdate();
   EXPECT_FALSE(tray.Animated());
+}
+
+// Whether the shell holds the tray's icon: a change of nothing to it
+// succeeds only then.
+bool ShellHoldsIcon(const TTrayIcon& tray) {
+  NOTIFYICONDATAA data = {};
+  data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+  data.hWnd = tray.WindowHandle();
+  data.uID = 0;
+  return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
+}
+
+TEST(TrayIcon, AddedAgainWhenTheShellRestarts) {
+  Application->Initialize();
+  TIcon icon;
+  icon.SetHandle(MakeIcon(RGB(0, 0, 200)));
+  TTrayIcon tray(nullptr);
+  tray.SetHint("Brindale");
+  tray.Icon()->Assign(&icon);
+  ASSERT_TRUE(tray.Added());
+  ASSERT_TRUE(ShellHoldsIcon(tray));
+  // The shell restarts: its icons are gone, and it tells every top-level
+  // window that its taskbar is there again.
+  NOTIFYICONDATAA data = {};
+  data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+  data.hWnd = tray.WindowHandle();
+  ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &data));
+  ASSERT_FALSE(ShellHoldsIcon(tray));
+  PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+  const DWORD start = GetTickCount();
+  while (!ShellHoldsIcon(tray) && GetTickCount() - start < 30000) Pump(20);
+  EXPECT_TRUE(ShellHoldsIcon(tray)) << "waited 30 s for the icon to be added again";
+  EXPECT_TRUE(tray.Added());
 }
 
 int ThreadsOfThisProcess() {

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "Application.h"
 #include "Clipboard.h"
@@ -15,6 +19,36 @@
 #include "Pump.h"
 #include "Screen.h"
 #include "Streams.h"
+
+namespace {
+
+// While a check runs, freed blocks are kept, filled with a pattern, so that
+// a write into one after its release shows.
+bool g_keepFreed = false;
+void* g_freed[64];
+size_t g_freedCount = 0;
+constexpr unsigned char kFreedPattern = 0xDD;
+
+}  // namespace
+
+void* operator new(size_t size) {
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+
+namespace {
+void Release(void* p) {
+  if (p && g_keepFreed && g_freedCount < sizeof g_freed / sizeof *g_freed) {
+    std::memset(p, kFreedPattern, _msize(p));
+    g_freed[g_freedCount++] = p;
+    return;
+  }
+  std::free(p);
+}
+}  // namespace
+
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete(void* p, size_t) noexcept { Release(p); }
 
 TEST(Streams, MemoryAndFileStreamsReadWriteAndFailCleanly) {
   TMemoryStream m;
@@ -80,6 +114,29 @@ TEST(Bitmap, FileRoundTripKeepsFormatPaletteAndPixels) {
     EXPECT_EQ(PixelOf(back, 4, 2), RGB(0, 0, 0)) << c.bits;
     EXPECT_EQ(PixelOf(back, 0, 0), RGB(255, 255, 255)) << c.bits;
     EXPECT_EQ(back.Monochrome(), c.bits == 1);
+  }
+}
+
+// A bitmap whose canvas holds its device context goes without touching
+// the canvas once that is freed.
+TEST(Bitmap, ReleaseLeavesTheFreedCanvasAlone) {
+  auto* bitmap = new TBitmap;
+  bitmap->SetSize(4, 4);
+  bitmap->Canvas()->Brush()->SetColor(clRed);
+  bitmap->Canvas()->FillRect({0, 0, 4, 4});
+  ASSERT_TRUE(bitmap->Canvas()->HandleAllocated());
+  g_freedCount = 0;
+  g_keepFreed = true;
+  delete bitmap;
+  g_keepFreed = false;
+  EXPECT_GT(g_freedCount, 0u);
+  for (size_t i = 0; i < g_freedCount; ++i) {
+    const auto* p = static_cast<const unsigned char*>(g_freed[i]);
+    const size_t size = _msize(g_freed[i]);
+    size_t k = 0;
+    while (k < size && p[k] == kFreedPattern) ++k;
+    EXPECT_EQ(k, size) << "freed block " << i << " of " << size << " bytes written at " << k;
+    std::free(g_freed[i]);
   }
 }
 

@@ -18,7 +18,9 @@ body(n) = (b"0123456789abcdef" * ...)[:n]):
   /loop/a, /loop/b     302 to each other
   /self                302 to its own address in capitals
   /reset/n             promises 2n bytes, sends n, then resets the connection
-  /files/<path>        a file below the server's working folder
+  /files/<path>        a file below the server's working folder; with the
+                       query length=n only when the request's address (path
+                       and query) is n characters long, else 404
   /cookie              echoes the Cookie header (empty body without one)
   /echo                echoes the request line and headers
   /seen                the request lines and headers of every request
@@ -42,7 +44,12 @@ Routes of the update check's tests (the update service):
   /isapi/TezBGUpdate.dll?Check&SN=s&Ver=v   the check; the serial s picks the
                        reply: "uptodate", "noupgrade" (no UPGRADE key),
                        "upgrade..." (an offer, sent in two pieces), "broken"
-                       (no RESULT=OK), "partial" (an offer cut short)
+                       (no RESULT=OK), "partial" (an offer cut short),
+                       "longvalues" (an offer whose name and description are
+                       long, 62 KB in all), "hugedesc" (an offer of 100 KB),
+                       "endless" (no length, 64 KB blocks as fast as they go,
+                       up to 256 MB, then a reset), "trickle" (no length,
+                       RESULT=OK and then a byte every 20 ms for up to 60 s)
   /isapi/TezBGUpdate.dll?Prepare&SN=s       SUCCESS for the serial "upgrade",
                        a failure otherwise
   /isapi/last          the query of the last request to the service, as sent
@@ -217,8 +224,11 @@ class Handler(BaseHTTPRequestHandler):
         elif head == "files":
             import os
             rel = os.path.normpath(os.path.join(*parts[1:])) if len(parts) > 1 else ""
+            length = q.get("length")
             if rel.startswith("..") or os.path.isabs(rel) or not os.path.isfile(rel):
                 self.reply(404, b"no such file\n")
+            elif length is not None and len(self.path) != int(length):
+                self.reply(404, b"the address was cut\n")
             else:
                 with open(rel, "rb") as f:
                     self.reply(200, f.read())
@@ -379,6 +389,31 @@ def update_reply(handler, data, pieces=1):
     handler.close_connection = True
 
 
+def update_stream(handler, first, block, pause, seconds, limit):
+    """A reply without a length: first, then block after block (a pause
+    between them) until the client goes, the time is up or limit bytes have
+    gone; then a reset."""
+    handler.send_response(200)
+    handler.send_header("Connection", "close")
+    handler.end_headers()
+    sent, start = 0, time.time()
+    try:
+        handler.wfile.write(first)
+        while sent < limit and time.time() - start < seconds:
+            handler.wfile.write(block)
+            handler.wfile.flush()
+            sent += len(block)
+            if pause:
+                time.sleep(pause)
+    except OSError:
+        handler.close_connection = True
+        return
+    s = socket.socket(fileno=handler.connection.detach())
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    s.close()
+    handler.close_connection = True
+
+
 def update_service(handler, parts):
     query = urllib.parse.urlsplit(handler.path).query
     if len(parts) > 1 and parts[1] == "last":
@@ -400,6 +435,16 @@ def update_service(handler, parts):
             update_reply(handler, b"RESULT=OK<BR>")
         elif serial.startswith("upgrade"):
             update_reply(handler, UPDATE_OFFER, pieces=2)
+        elif serial == "longvalues":
+            update_reply(handler, b"RESULT=OK<BR>NAME=" + b"N" * 5000 + b"<BR>UPGRADE=2.5.1<BR>"
+                         b"SIZE=2097152<BR>DESCRIPTION=" + b"D" * 60000 + b"<BR>")
+        elif serial == "hugedesc":
+            update_reply(handler, b"RESULT=OK<BR>NAME=Brindale<BR>UPGRADE=2.5.1<BR>"
+                         b"DESCRIPTION=" + b"D" * 100000 + b"<BR>")
+        elif serial == "endless":
+            update_stream(handler, b"RESULT=OK<BR>", PATTERN, 0, 60, 256 << 20)
+        elif serial == "trickle":
+            update_stream(handler, b"RESULT=OK<BR>", b"t", 0.02, 60, 1 << 20)
         elif serial == "partial":
             handler.send_response(200)
             handler.send_header("Content-Length", str(len(UPDATE_OFFER) + 100))

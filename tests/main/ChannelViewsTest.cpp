@@ -86,6 +86,37 @@ TEST(MainChannelViews, RefreshReadsTheChannelFilesAgain) {
   EXPECT_EQ(h.Key("data\\news\\news.inx", "Entry List", "numberEntries"), "4");
 }
 
+// A backup or a virus scanner holds the channel's file while the channel
+// is read again: the channel shows no items and says so, shows them once
+// the file can be read, and its file keeps them when the program ends.
+TEST(MainChannelViews, AChannelFileHeldWhileReadIsReadAgainAndNeverEmptied) {
+  Peer peer;
+  Halvorn h;
+  ASSERT_TRUE(h.Ready());
+  HWND grid = Control("gridItems");
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  std::string file = h.in.Path("data\\news\\news.inx");
+  WritePrivateProfileStringA("Entry List", "numberEntries", "4", file.c_str());
+  WritePrivateProfileStringA("4", "description", "Fourth", file.c_str());
+  HANDLE held = CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(Click("tezmmRefreshChannels"));
+  EXPECT_TRUE(WaitUntil([] {
+    return Shown("lblStatusLine") &&
+           TextOf("lblStatusLine") == "The items of News could not be read; trying again";
+  }, 30000));
+  CloseHandle(held);
+  ASSERT_TRUE(Click("chanBut1"));
+  EXPECT_TRUE(
+      WaitUntil([&] { return HintAt(grid, GridCell(6, 4).x, GridCell(6, 4).y) == "Fourth"; }, 30000));
+  PostMessageA(MainWindow(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return WaitForSingleObject(h.process, 0) == WAIT_OBJECT_0; }, 30000));
+  EXPECT_EQ(h.Key("data\\news\\news.inx", "Entry List", "numberEntries"), "4");
+  EXPECT_EQ(h.Key("data\\news\\news.inx", "4", "description"), "Fourth");
+  EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "description"), "First");
+}
+
 TEST(MainChannelViews, ARunsEndMarksItemsLeftWorkingInEveryChannelOfTheRun) {
   Peer peer;
   Halvorn h;
@@ -192,4 +223,90 @@ TEST(MainChannelViews, ARunEndingWhileTheOptionsShowMarksItsItemsOnceTheyClose) 
       WaitUntil([&] { return h.Key("data\\news\\news.inx", "2", "recStatus") == "6"; }, 30000));
   EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "errorHint"), "General Error");
   EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "recStatus"), "4");
+}
+
+namespace {
+
+// Channel sections 1 to n named Channel 1 ..., the first `active` of them
+// active, and defaultChannel.
+std::string Channels(int n, int active, int defaultChannel) {
+  std::string text = "[Data Types]\r\nnumberTypes=" + std::to_string(n) + "\r\n";
+  for (int i = 1; i <= n; ++i) text += "type" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  text += "defaultChannel=" + std::to_string(defaultChannel) + "\r\n";
+  for (int i = 1; i <= n; ++i)
+    text += "[" + std::to_string(i) + "]\r\nname=Channel " + std::to_string(i) + "\r\nactive=" +
+            (i <= active ? "1" : "0") + "\r\nworkingDir=c" + std::to_string(i) +
+            "\\\r\niniFile=c.inx\r\n";
+  return text;
+}
+
+// Shows the customize view and clicks a channel's button there, then a
+// button of the view.
+bool CustomizeClick(const char* channel, const char* command) {
+  return Click("speedCustomize") && WaitUntil([&] { return Shown(channel); }, 30000) &&
+         Click(channel) && WaitUntil([&] { return IsWindowEnabled(Control(command)); }, 30000) &&
+         Click(command);
+}
+
+}  // namespace
+
+TEST(MainChannelViews, WithoutAnActiveChannelTheDefaultIsActivatedAndStaysTheLast) {
+  Peer peer;
+  Halvorn h(kItems, "", {{"data\\TezData.inx", Channels(3, 0, 2)}});
+  ASSERT_TRUE(h.Ready());
+  // The note says which channel was activated; it has the one button.
+  EXPECT_TRUE(WaitUntil([] { return TextOf("lblStatusLine") == "Note: Channel 2 was Activated."; },
+                        30000)) << TextOf("lblStatusLine");
+  EXPECT_TRUE(Shown("lblStatusLine"));
+  EXPECT_FALSE(Control("chanBut2"));
+  // The last active channel cannot be taken out.
+  ASSERT_TRUE(CustomizeClick("custBut1", "speedRemoveChannel"));
+  std::string text;
+  ASSERT_TRUE(AnswerBox("OK", text));
+  EXPECT_EQ(text, "At least one channel has to be active");
+  EXPECT_TRUE(Shown("custBut1"));
+  EXPECT_FALSE(Control("custBut2"));
+}
+
+TEST(MainChannelViews, ASixthActiveChannelIsRefused) {
+  Peer peer;
+  Halvorn h(kItems, "", {{"data\\TezData.inx", Channels(6, 5, 1)}});
+  ASSERT_TRUE(h.Ready());
+  EXPECT_FALSE(Shown("lblStatusLine"));  // nothing was activated
+  ASSERT_TRUE(CustomizeClick("inactBut1", "speedAddChannel"));
+  std::string text;
+  ASSERT_TRUE(AnswerBox("OK", text));
+  EXPECT_EQ(text, "Maximun Active Channels Reached");
+  EXPECT_TRUE(Shown("inactBut1"));
+  EXPECT_FALSE(Control("custBut6"));
+}
+
+TEST(MainChannelViews, TheRunsErrorHintShowsOnceForTwentySeconds) {
+  const std::string param =
+      "[Folders]\r\ndataFolder=data\\\r\nwavFolder=wavs\\\r\n"
+      "[MediaTypes]\r\ncount=1\r\nrecor001=Disk\r\nselectedMediaType=Disk\r\n"
+      "[Disk]\r\nmediaLength=45\r\n[Recorder]\r\nerrorHint=Item 2 could not be fetched\r\n";
+  Peer peer;
+  const DWORD started = GetTickCount();
+  Halvorn h(kItems, "", {{"TezParam.inx", param}});
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(WaitUntil([] {
+    return Shown("lblStatusLine") && TextOf("lblStatusLine") == "Item 2 could not be fetched";
+  }, 30000)) << TextOf("lblStatusLine");
+  // Taken from the settings: shown once.
+  EXPECT_TRUE(WaitUntil([&] { return h.Key("TezParam.inx", "Recorder", "errorHint").empty(); },
+                        30000));
+  // Gone after its twenty seconds of the full window, not before.
+  ASSERT_TRUE(WaitUntil([] { return !Shown("lblStatusLine"); }, 90000));
+  EXPECT_GE(GetTickCount() - started, 19000u);
+  // The next state shows no hint again; a new one is shown.
+  HWND main = MainWindow();
+  DWORD_PTR done = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x00, 0, SMTO_NORMAL, 10000, &done));
+  EXPECT_FALSE(Shown("lblStatusLine"));
+  WritePrivateProfileStringA("Recorder", "errorHint", "Dial-up failed",
+                             h.in.Path("TezParam.inx").c_str());
+  ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x00, 0, SMTO_NORMAL, 10000, &done));
+  EXPECT_TRUE(WaitUntil([] { return TextOf("lblStatusLine") == "Dial-up failed"; }, 30000));
+  EXPECT_TRUE(h.Key("TezParam.inx", "Recorder", "errorHint").empty());
 }

@@ -71,6 +71,7 @@ class LinksWindow : public ::testing::Test {
     WriteText(in_.Path("data\\TezData.inx"),
               "[Data Types]\r\nnumberTypes=2\r\ntype1=News\r\ntype2=Music\r\n"
               "[News]\r\nname=News\r\n[Music]\r\nname=Music\r\n");
+    Prepare();
     process_ = StartHalvorn(in_);
     ASSERT_NE(process_, nullptr);
     main_ = WaitForStartedMainWindow();
@@ -86,6 +87,8 @@ class LinksWindow : public ::testing::Test {
       EXPECT_EQ(WaitExit(process_), 0u) << "the program ends cleanly";
     }
   }
+  // Files of a test of its own, written before the program starts.
+  virtual void Prepare() {}
   std::string ListFile(const char* list) {
     return in_.Path(std::string("data\\") + list + "\\" + list + ".inx");
   }
@@ -99,6 +102,27 @@ class LinksWindow : public ::testing::Test {
   bool WaitCount(const char* list, int n, int ms = 30000) {
     return PumpUntil([&] { return Count(list) == n; }, ms);
   }
+  // The text pasted through the basket menu, once the program has read it.
+  bool Paste(const std::string& text) {
+    const int taken = ClipboardText::Taken();
+    if (!clipboard_.Put(text)) return false;
+    HWND picture = FindControlByName(main_, "pnlBackgroundImg");
+    if (!picture) return false;
+    PostMessageA(picture, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    PostMessageA(picture, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    if (!PumpUntil([] {
+          HWND menu = FindWindowA("#32768", nullptr);
+          return menu && IsWindowVisible(menu);
+        }, 30000))
+      return false;
+    KeyStroke('L');
+    return PumpUntil([&] { return ClipboardText::Taken() > taken; }, 30000);
+  }
+  // The left edge of a door within the basket's picture.
+  int DoorLeft(const char* name) {
+    HWND door = FindControlByName(main_, name);
+    return WindowRect(door).left - ScreenPoint(GetParent(door), 0, 0).x;
+  }
   DWORD DropOnBasket(TestDataObject& data) { return DragTo(&data, POINT{340, 240}); }
   TestDataObject LinkData(const std::string& link) {
     TestDataObject data;
@@ -108,6 +132,7 @@ class LinksWindow : public ::testing::Test {
 
   Install in_{AllFiles()};
   ControlPeer peer_;
+  ClipboardText clipboard_;
   HANDLE process_ = nullptr;
   HWND main_ = nullptr;
 };
@@ -230,4 +255,56 @@ TEST_F(LinksWindow, DroppedFilesAndShortcutsAndPastedLinks) {
   ASSERT_TRUE(WaitCount("Music", 2));
   EXPECT_EQ(Item("Music", 2, "link"), "http://127.0.0.1/e/pasted.mp3");
   EXPECT_EQ(Count("Rejected"), 0);
+}
+
+TEST_F(LinksWindow, LinksAreTakenWithoutTheirWhiteSpaceAndTextsOfMoreLinesAreRefused) {
+  // A text of two lines is refused, and blocks nothing: what comes after it
+  // is checked and filed.
+  TestDataObject twoLines;
+  twoLines.Add(CF_TEXT, std::string("http://127.0.0.1/a.mp3\r\nhttp://127.0.0.1/b.mp3") + '\0');
+  EXPECT_EQ(DropOnBasket(twoLines), static_cast<DWORD>(DROPEFFECT_LINK));
+  // A link copied with the line break after it is taken without it.
+  ASSERT_TRUE(Paste("  http://127.0.0.1/e/pasted.mp3\r\n"));
+  ASSERT_TRUE(WaitCount("Music", 1));
+  EXPECT_EQ(Item("Music", 1, "link"), "http://127.0.0.1/e/pasted.mp3");
+  TestDataObject song = LinkData("http://127.0.0.1/a/song.mp3\n");
+  DropOnBasket(song);
+  ASSERT_TRUE(WaitCount("Music", 2));
+  EXPECT_EQ(Item("Music", 2, "link"), "http://127.0.0.1/a/song.mp3");
+  EXPECT_TRUE(WaitCount("Pending", 0));
+  EXPECT_EQ(Count("Rejected"), 0);
+  // The full window says why the first was not taken.
+  PostMessageA(main_, 0x464, 0, 1);
+  EXPECT_TRUE(PumpUntil([&] {
+    HWND status = FindControlByName(main_, "lblStatusLine");
+    char text[256] = {};
+    GetWindowTextA(status, text, sizeof text);
+    return IsWindowVisible(status) && std::string(text) == "Not taken: the link holds a line break";
+  }, 30000));
+}
+
+namespace {
+
+// The basket's doors are pictures 2 pixels wide.
+class LinksWindowNarrowDoors : public LinksWindow {
+ protected:
+  void Prepare() override {
+    CopyFileA((BinDir() + "HalvornBasketNarrow.dll").c_str(), in_.Path("HalvornBasket.dll").c_str(),
+              FALSE);
+  }
+};
+
+}  // namespace
+
+TEST_F(LinksWindowNarrowDoors, DoorsOfNarrowPicturesOpenAndCloseAndTheLinkIsChecked) {
+  ASSERT_EQ(DoorLeft("imgLeftDoor"), 6);
+  TestDataObject song = LinkData("http://127.0.0.1/a/song.mp3");
+  EXPECT_EQ(DropOnBasket(song), static_cast<DWORD>(DROPEFFECT_LINK));
+  // The check waits for the doors; they close and it goes on.
+  ASSERT_TRUE(WaitCount("Music", 1));
+  EXPECT_TRUE(PumpUntil([&] { return DoorLeft("imgLeftDoor") == 6 && DoorLeft("imgRightDoor") == 38; },
+                        30000));
+  EXPECT_EQ(WindowRect(FindControlByName(main_, "imgLeftDoor")).right -
+                WindowRect(FindControlByName(main_, "imgLeftDoor")).left,
+            2);
 }

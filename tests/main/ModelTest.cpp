@@ -6,12 +6,14 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "ChannelList.h"
 #include "ContentSection.h"
 #include "DllManager.h"
 #include "HalvornOptions.h"
 #include "IniFiles2.h"
+#include "PreviewText.h"
 #include "TezMMBut.h"
 
 namespace {
@@ -29,14 +31,28 @@ std::string ReadText(const std::string& path) {
 
 std::string Here() { return GetCurrentDir() + "\\"; }
 
+// The names of the files in a folder, other than name.
+std::vector<std::string> OtherFiles(const std::string& folder, const std::string& name) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !SameText(found.cFileName, name))
+      names.push_back(found.cFileName);
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  return names;
+}
+
 // A reader's handle on a file, closed by a thread of its own once the
 // save has written its new file beside it (the save is then under way), or
 // only once the save has ended.
 struct Hold {
   HANDLE file;
-  std::string fresh;     // the new file the save writes first
+  std::string folder, name;  // the save writes a new file beside name first
   bool untilSaved;
-  HANDLE saved;          // set when the save has ended
+  HANDLE saved;              // set when the save has ended
 };
 
 DWORD WINAPI CloseWhenDue(LPVOID p) {
@@ -44,7 +60,8 @@ DWORD WINAPI CloseWhenDue(LPVOID p) {
   if (h->untilSaved) {
     WaitForSingleObject(h->saved, INFINITE);
   } else {
-    while (!FileExists(h->fresh) && WaitForSingleObject(h->saved, 1) == WAIT_TIMEOUT) {
+    while (OtherFiles(h->folder, h->name).empty() &&
+           WaitForSingleObject(h->saved, 1) == WAIT_TIMEOUT) {
     }
   }
   CloseHandle(h->file);
@@ -186,14 +203,69 @@ TEST_F(Model, FailedSaveLeavesTheOldFileWhole) {
   CreateDirectoryA("data\\Keep", nullptr);
   std::string original = "[Entry List]\r\nnumberEntries=1\r\n[1]\r\nlink=http://old\r\n";
   WriteText("data\\Keep\\Keep.inx", original);
-  // A folder where the new file would go makes every write fail.
-  CreateDirectoryA("data\\Keep\\Keep.inx.new", nullptr);
   {
     TContentSection items(Data(), "Keep", "Keep\\", "Keep.inx");
     items.SetLink(1, "http://new");
+    // A key that would break the file's lines makes the store refuse the write.
+    TStringList lines;
+    items.CopyItemTo(1, lines);
+    lines.Add("bad]key=1");
+    items.SetItemFrom(1, lines);
     EXPECT_THROW(items.Save(), Exception);
   }  // and once more when freed, silently
   EXPECT_EQ(ReadText("data\\Keep\\Keep.inx"), original);
+}
+
+// A backup or a virus scanner holds the file for a moment: the list knows
+// it did not read the file, never writes its empty list over it, and reads
+// it once the file can be read.
+TEST_F(Model, AListWhoseFileCouldNotBeReadIsNeverSavedOverIt) {
+  CreateDirectoryA("data\\Busy", nullptr);
+  std::string path = Data() + "Busy\\Busy.inx";
+  std::string original =
+      "[Entry List]\r\nnumberEntries=3\r\nmaxIndex=9\r\n"
+      "[1]\r\nlink=http://a/1\r\n[2]\r\nlink=http://a/2\r\n[3]\r\nlink=http://a/3\r\n";
+  WriteText(path, original);
+  auto hold = [&] {
+    return CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  {
+    HANDLE held = hold();
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    TContentSection items(Data(), "Busy", "Busy\\", "Busy.inx");
+    EXPECT_FALSE(items.Readable());
+    EXPECT_EQ(items.Count(), 0);
+    EXPECT_EQ(items.AddItem(), 0);
+    EXPECT_THROW(items.Save(), Exception);
+    CloseHandle(held);
+  }  // freed once the file can be read again, as at the program's end
+  EXPECT_EQ(ReadText(path), original);
+
+  HANDLE held = hold();
+  TContentSection items(Data(), "Busy", "Busy\\", "Busy.inx");
+  CloseHandle(held);
+  EXPECT_FALSE(items.Readable());
+  ASSERT_TRUE(items.Reread());
+  ASSERT_EQ(items.Count(), 3);
+  EXPECT_EQ(items.GetLink(3), "http://a/3");
+  // An item whose section cannot be read keeps what it had: the file has
+  // changed since it was read, and is held.
+  items.SetDescription(2, "mine");
+  WriteText(path, original + "\r\n");
+  held = hold();
+  EXPECT_FALSE(items.ReloadItem(2));
+  CloseHandle(held);
+  EXPECT_EQ(items.GetLink(2), "http://a/2");
+  EXPECT_EQ(items.GetDescription(2), "mine");
+  ASSERT_EQ(items.AddItem(), 4);
+  items.SetLink(4, "http://a/4");
+  items.Save();
+  EXPECT_EQ(Key(path, "Entry List", "numberEntries"), "4");
+  EXPECT_EQ(Key(path, "Entry List", "maxIndex"), "9");
+  EXPECT_EQ(Key(path, "2", "description"), "mine");
+  EXPECT_EQ(Key(path, "4", "link"), "http://a/4");
+  items.doNotSave = 1;
 }
 
 // A reader of another program holds the file without letting it be
@@ -215,7 +287,7 @@ TEST_F(Model, SaveWaitsForAReaderOfTheFile) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-    Hold hold{reader, Data() + "Held\\Held.inx.new", c.holdUntilSaved,
+    Hold hold{reader, Data() + "Held\\", "Held.inx", c.holdUntilSaved,
               CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     HANDLE closer = CreateThread(nullptr, 0, CloseWhenDue, &hold, 0, nullptr);
     bool threw = false;
@@ -230,7 +302,7 @@ TEST_F(Model, SaveWaitsForAReaderOfTheFile) {
     CloseHandle(closer);
     EXPECT_EQ(threw, !c.saved);
     EXPECT_EQ(Key(Data() + "Held\\Held.inx", "1", "link"), c.saved ? "http://new" : "http://old");
-    EXPECT_FALSE(FileExists(Data() + "Held\\Held.inx.new"));
+    EXPECT_EQ(OtherFiles(Data() + "Held\\", "Held.inx"), std::vector<std::string>{});
     items.doNotSave = 1;
   }
 }
@@ -363,6 +435,22 @@ TEST_F(Model, LibraryCacheLoadsEachNameOnce) {
   EXPECT_EQ(cache.GetModule("CHANNELCONFIG.DLL"), a);
   EXPECT_EQ(cache.GetModule("NoSuchLibrary.dll"), nullptr);
   EXPECT_EQ(cache.Count(), 1);
+}
+
+TEST_F(Model, PreviewTextLosesEverySeparatorAlsoThoseItsCutsJoin) {
+  struct Case {
+    const char* sub;
+    const char* text;
+    const char* left;
+  } cases[] = {
+      {" :", "a : b", "a b"},         {" :", "  ::", ""},         {" :", " : :", ""},
+      {" :", "   :::x", "x"},         {".:", "..::.:", ""},       {".:", "a.:b.:", "ab"},
+      {" :", "no match", "no match"}, {" :", "", ""},             {"", "kept", "kept"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RemoveSubString(c.sub, c.text), c.left) << c.text;
+  WriteText("preview.txt", "one  ::two\r\n.:three .: four\nlast");
+  EXPECT_EQ(LoadFromFileFiltered("preview.txt"), "onetwo\r\nthree  four\r\nlast\r\n");
+  EXPECT_EQ(LoadFromFileFiltered("missing.txt"), "");
 }
 
 TEST_F(Model, OptionsLoadBoundsAndSaveRules) {

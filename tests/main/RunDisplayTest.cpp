@@ -308,3 +308,39 @@ TEST(MainRunDisplay, CtrlCCopiesTheLinkElseTheLocalFileWhenShortEnough) {
     }
   }
 }
+
+// A run started by the schedule while the Customize page shows a channel's
+// configuration: the run's reports of that channel read nothing again
+// while the page holds it, so its library and page stay.
+TEST(MainRunDisplay, ReportsOfAChannelWhoseConfigurationShowsLeaveItsPage) {
+  Peer peer;
+  Halvorn h;
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(Click("speedCustomize"));
+  ASSERT_TRUE(WaitUntil([] { return Shown("inactBut1"); }, 30000));
+  ASSERT_TRUE(Click("inactBut1"));  // Sports, section 2
+  HWND panel = Control("Panel3");
+  auto pageShown = [panel] {
+    for (HWND c = GetWindow(panel, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (TextOf(c).find("Settings of 2") != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(WaitUntil(pageShown, 30000));
+  HWND main = MainWindow();
+  PostMessageA(main, kRecorderState, 0x03, 0);
+  ASSERT_TRUE(WaitUntil(SlotOpen, 30000));
+  // A channel record, an item record, a channel-status record; each shown.
+  ASSERT_TRUE(SendMail(Record(4, {2}, "Sports")));
+  ASSERT_TRUE(WaitUntil([] { return !TextOf("lblChannelName").empty(); }, 30000));
+  ASSERT_TRUE(SendMail(Record(5, {2, 1, 2}, "Fetching")));
+  ASSERT_TRUE(WaitUntil([] { return TextOf("lblItemStatus").rfind("Item #1", 0) == 0; }, 30000));
+  ASSERT_TRUE(SendMail(Record(11, {2, 0, 0, 0, 0}, "Ready")));
+  ASSERT_TRUE(WaitUntil([] { return TextOf("lblItemStatus").rfind("Ready", 0) == 0; }, 30000))
+      << TextOf("lblItemStatus");
+  // Painted again, and back once painted.
+  RedrawWindow(panel, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  ASSERT_TRUE(ThreadCaughtUp(panel));
+  EXPECT_TRUE(pageShown());
+  EXPECT_EQ(WaitForSingleObject(h.process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}

@@ -285,6 +285,8 @@ TEST(HttpClient, ResetMidBodyEndsOnce) {
   QueueQuiet();
   EXPECT_EQ(r.docEnds, 1);
   EXPECT_EQ(r.done, 1);
+  // A reset is no clean end of the document.
+  EXPECT_EQ(r.doneError, WSAECONNRESET);
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(r.h->rcvdCount(), 3000);
   EXPECT_FALSE(r.h->connected());
@@ -453,6 +455,47 @@ TEST(HttpClient, OverlongHeaderLineEndsTheRequest) {
   EXPECT_EQ(r.done, 1);
 }
 
+TEST(HttpClient, HeaderPastItsBoundsEndsTheRequest) {
+  struct Case {
+    int lines;
+    size_t lineSize;
+    bool refused;
+  } cases[] = {
+      {THttpClient::kMaxHeaderLines + 50, 10, true},  // many short lines
+      {20, 4000, true},                               // few, but 80 KB
+      {THttpClient::kMaxHeaderLines - 10, 200, false},  // within both bounds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines of " + std::to_string(c.lineSize));
+    TcpPeer peer(1, [&](SOCKET s, int) {
+      std::string request;
+      char ch;
+      while (request.find("\r\n\r\n") == std::string::npos && recv(s, &ch, 1, 0) == 1)
+        request += ch;
+      std::string reply = "HTTP/1.0 200 OK\r\n";
+      for (int i = 0; i < c.lines; ++i)
+        reply += "X-Line-" + std::to_string(i) + ": " + std::string(c.lineSize, 'h') + "\r\n";
+      TcpPeer::SendAll(s, reply + "\r\nbody");
+      closesocket(s);
+    });
+    Recorder r;
+    r.Get("http://127.0.0.1:" + peer.Port() + "/");
+    EXPECT_EQ(r.done, 1);
+    EXPECT_EQ(r.h->state(), httpReady);
+    if (c.refused) {
+      EXPECT_EQ(r.doneError, httperrHeaderTooLarge);
+      EXPECT_EQ(r.h->statusCode(), 404);
+      EXPECT_EQ(r.h->reasonPhrase(), "HTTP header too large");
+      EXPECT_LE(r.h->rcvdHeader().Count(), THttpClient::kMaxHeaderLines);
+      EXPECT_EQ(r.docEnds, 0);
+    } else {
+      EXPECT_EQ(r.doneError, 0);
+      EXPECT_EQ(r.h->rcvdHeader().Count(), c.lines + 1);
+      EXPECT_EQ(r.h->rcvdDocument(), "body");
+    }
+  }
+}
+
 TEST(HttpClient, HostNameIsLookedUp) {
   Recorder r;
   r.Get("http://localhost:" + std::to_string(TestServerPort()) + "/ok/5");
@@ -618,6 +661,47 @@ TEST(HttpClient, AHandlerThatRaisesStillEndsTheRequest) {
     // Not busy for good: the next request runs.
     r.h->OnDocBegin = nullptr;
     r.h->OnDocEnd = docEnd;
+    r.done = 0;
+    r.Get(TestUrl("/ok/5"));
+    EXPECT_EQ(r.doneError, 0);
+    EXPECT_EQ(r.h->rcvdDocument(), ServerBody(5));
+  }
+}
+
+TEST(HttpClient, AHandlerThatRaisesAtARedirectOrTheStartEndsTheRequest) {
+  enum Where { kLocationChange, kLookupAfterRedirect, kStart };
+  for (Where where : {kLocationChange, kLookupAfterRedirect, kStart}) {
+    SCOPED_TRACE(where);
+    Recorder r;
+    auto states = r.h->OnStateChange;
+    int lookups = 0;
+    auto raise = [] { throw Exception("the caller's handler failed"); };
+    if (where == kLocationChange) {
+      r.h->OnLocationChange = [&](TObject*) { raise(); };
+    } else {
+      r.h->OnStateChange = [&, states](TObject* sender) {
+        states(sender);
+        if (where == kStart && r.h->state() == httpNotConnected) raise();
+        if (r.h->state() == httpDnsLookup && ++lookups == 2) raise();
+      };
+    }
+    r.h->URL = TestUrl(Q("/redirect/302?to=/ok/8"));
+    if (where == kStart) {
+      EXPECT_THROW(r.h->GetASync(), Exception);
+    } else {
+      r.h->GetASync();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return r.done > 0; }));
+    QueueQuiet();
+    EXPECT_EQ(r.done, 1);
+    EXPECT_EQ(r.h->state(), httpReady);
+    EXPECT_EQ(r.doneError, httperrException);
+    EXPECT_EQ(r.h->statusCode(), 404);
+    EXPECT_EQ(r.h->reasonPhrase(), "the caller's handler failed");
+    EXPECT_EQ(r.docEnds, 0);
+    // Not busy for good: the next request runs.
+    r.h->OnLocationChange = nullptr;
+    r.h->OnStateChange = states;
     r.done = 0;
     r.Get(TestUrl("/ok/5"));
     EXPECT_EQ(r.doneError, 0);

@@ -486,6 +486,122 @@ TEST(AsyncSocket, OrderlyCloseDeliversTheRestFirst) {
   EXPECT_EQ(c.closed, 1);
 }
 
+TEST(AsyncSocket, BytesSentFromTheSendHandlerGoOutOnce) {
+  // One block of the queue, and two: the handler's send comes while the
+  // first block is being sent.
+  for (size_t size : {4u, 3000u}) {
+    SCOPED_TRACE(size);
+    const std::string first(size, 'A');
+    std::string got;
+    Signal read;
+    TcpPeer peer(1, [&](SOCKET s, int) {
+      got = TcpPeer::ReadAll(s);
+      read.Set();
+      closesocket(s);
+    });
+    Client c;
+    c.ConnectTo(peer.Port());
+    ASSERT_TRUE(c.WaitConnected());
+    int calls = 0;
+    c.s->OnSendData = [&](TObject*, int) {
+      if (calls++ == 0) c.s->SendStr("BBBB");
+    };
+    c.s->SendStr(first);
+    ASSERT_TRUE(PumpUntil([&] { return c.sent > 0 && c.s->BufferedBytes() == 0; }));
+    c.s->Shutdown(1);  // the peer reads to the end of what was sent
+    ASSERT_TRUE(read.Wait()) << "the peer did not get the end of the data";
+    EXPECT_TRUE(got == first + "BBBB") << got.size() << " bytes";
+    c.s->Close();
+  }
+}
+
+TEST(AsyncSocket, AConnectFromTheClosedStateKeepsItsSettingsAndItsClose) {
+  TcpPeer peer(2, [](SOCKET s, int) { closesocket(s); });
+  Client c;
+  int flushTimeoutAtConnect = 0;
+  c.s->OnSessionConnected = [&](TObject*, int) {
+    ++c.connected;
+    flushTimeoutAtConnect = c.s->FlushTimeout;
+  };
+  bool again = true;
+  c.s->OnChangeState = [&](TObject*, TSocketState, TSocketState now) {
+    if (now != wsClosed || !again) return;
+    again = false;
+    c.s->FlushTimeout = 7;
+    c.ConnectTo(peer.Port());
+  };
+  c.ConnectTo(peer.Port());
+  // Each peer closes at once: each connection signals its close once.
+  ASSERT_TRUE(PumpUntil([&] { return c.closed == 2; })) << c.closed << " closes signalled";
+  QueueQuiet();
+  EXPECT_EQ(c.closed, 2);
+  EXPECT_EQ(c.connected, 2);
+  EXPECT_EQ(flushTimeoutAtConnect, 7);
+  EXPECT_EQ(c.s->State(), wsClosed);
+}
+
+namespace {
+
+// A window of the test that notes the messages it gets.
+struct NoteWindow {
+  static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_APP) {
+      *reinterpret_cast<bool*>(GetWindowLongPtrA(w, GWLP_USERDATA)) = true;
+      return 0;
+    }
+    return DefWindowProcA(w, msg, wp, lp);
+  }
+  explicit NoteWindow(bool* noted) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "SocketTestNotes";
+    RegisterClassA(&wc);
+    window = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             wc.hInstance, nullptr);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(noted));
+  }
+  ~NoteWindow() { DestroyWindow(window); }
+  HWND window;
+};
+
+}  // namespace
+
+TEST(AsyncSocket, AStreamFasterThanItsReaderLetsOtherMessagesIn) {
+  // The peer sends as fast as it can until it is told to stop (or has sent
+  // 256 MB); the client reads 2 KB at a time.
+  std::atomic<bool> stop{false}, stopped{false};
+  TcpPeer peer(1, [&](SOCKET s, int) {
+    const std::string block(65536, 's');
+    for (int i = 0; i < 4096 && !stop; ++i)
+      if (send(s, block.data(), static_cast<int>(block.size()), 0) <= 0) break;
+    stopped = true;
+    closesocket(s);
+  });
+  bool noted = false;
+  NoteWindow note(&noted);
+  Client c;
+  auto read = c.s->OnDataAvailable;
+  c.s->OnDataAvailable = [&](TObject* sender, int e) {
+    // A message comes while the data is being read.
+    if (c.available == 0) PostMessageA(note.window, WM_APP, 0, 0);
+    read(sender, e);
+  };
+  c.ConnectTo(peer.Port());
+  // Messages one at a time: the socket's own keep coming.
+  for (const DWORD start = GetTickCount(); !noted && GetTickCount() - start < 30000;) {
+    MSG m;
+    if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageA(&m);
+    else
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  ASSERT_TRUE(noted);
+  EXPECT_FALSE(stopped) << "the message waited until the peer had sent all";
+  stop = true;
+  EXPECT_TRUE(PumpUntil([&] { return c.closed > 0; }));
+}
+
 TEST(AsyncSocket, LineMode) {
   // The peer sends each part once the client has taken the lines before it.
   LinesTaken taken;

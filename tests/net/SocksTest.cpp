@@ -112,6 +112,44 @@ TEST(SocksSocket, Levels4And4A) {
   }
 }
 
+TEST(SocksSocket, AFarEndThatSpeaksFirstIsRead) {
+  // What came with the proxy's answer is counted as waiting and announced
+  // until it is read, whether the handler takes all that waits or a little
+  // at a time. The client answers only what it has read.
+  for (bool byCount : {true, false}) {
+    SCOPED_TRACE(byCount ? "all that waits" : "two bytes at a time");
+    std::string received;
+    int closed = 0;
+    TcpPeer proxy(1, [&](SOCKET p, int) {
+      TcpPeer::ReadN(p, 3);
+      TcpPeer::SendAll(p, Bytes({5, 0}));
+      TcpPeer::ReadN(p, 5 + 11 + 2);
+      TcpPeer::SendAll(p, Bytes({5, 0, 0, 1, 10, 0, 0, 1, 0x12, 0x34}) + "hello");
+      if (TcpPeer::ReadN(p, 4) == "ping") TcpPeer::SendAll(p, "pong");
+      closesocket(p);
+    });
+    TAsyncSocket s(nullptr);
+    s.SetSocksServer("127.0.0.1");
+    s.SetSocksPort(proxy.Port());
+    s.SetAddr("far.example");
+    s.SetPort("4660");
+    s.OnDataAvailable = [&](TObject*, int) {
+      if (byCount) {
+        received += s.ReceiveStr();
+      } else {
+        char two[2];
+        int n = s.Receive(two, 2);
+        if (n > 0) received.append(two, static_cast<size_t>(n));
+      }
+      if (received == "hello") s.SendStr("ping");
+    };
+    s.OnSessionClosed = [&](TObject*, int) { ++closed; };
+    s.Connect();
+    EXPECT_TRUE(PumpUntil([&] { return closed > 0; }));
+    EXPECT_EQ(received, "hellopong");
+  }
+}
+
 TEST(SocksSocket, RefusalsAreReported) {
   struct Case {
     std::string answer;

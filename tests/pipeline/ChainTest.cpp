@@ -14,11 +14,12 @@ class Chain : public ::testing::Test {
   static void SetUpTestSuite() {
     ASSERT_TRUE(TestIni().GetDllLoadState()) << "TezIniManager.dll must lie beside the test";
     WriteTextFile("ChainOperators.inx",
-                  "[Entry List]\r\nnumberEntries=3\r\nentry1=PipeOperator.dll\r\n"
-                  "entry2=PipeConverter.dll\r\nentry3=PipeLinkFetch.dll\r\n"
+                  "[Entry List]\r\nnumberEntries=4\r\nentry1=PipeOperator.dll\r\n"
+                  "entry2=PipeConverter.dll\r\nentry3=PipeLinkFetch.dll\r\nentry4=PipeEcho.dll\r\n"
                   "[PipeOperator.dll]\r\nid=web\r\nidentifiers=http,ftp\r\n"
                   "[PipeConverter.dll]\r\nid=conv\r\nidentifiers=ra,mp3\r\n"
-                  "[PipeLinkFetch.dll]\r\nid=stream\r\nidentifiers=rm\r\n");
+                  "[PipeLinkFetch.dll]\r\nid=stream\r\nidentifiers=rm\r\n"
+                  "[PipeEcho.dll]\r\nid=echo\r\nidentifiers=echo\r\n");
     WriteTextFile("ChainPlayers.inx",
                   "[PipePlayer.dll]\r\nid=mpeg\r\nidentifiers=mp3,wav\r\n"
                   "[PipeDeadPlayer.dll]\r\nid=dead\r\nidentifiers=ogg\r\n");
@@ -31,7 +32,7 @@ class Chain : public ::testing::Test {
     operators = std::make_unique<CItemOperatorMap>(operatorParams);
     players = std::make_unique<CItemPlayerMap>(playerParams);
     // Entered unloaded, as the Recorder does; the chain loads what it uses.
-    for (const char* name : {"PipeOperator.dll", "PipeConverter.dll", "PipeLinkFetch.dll"})
+    for (const char* name : {"PipeOperator.dll", "PipeConverter.dll", "PipeLinkFetch.dll", "PipeEcho.dll"})
       operators->Add(name, new CTezItemOperator(name, nullptr, 0, &operatorParams));
     for (const char* name : {"PipePlayer.dll", "PipeDeadPlayer.dll"})
       players->Add(name, new CTezItemPlayer(name, nullptr, 0, &playerParams));
@@ -119,6 +120,16 @@ TEST_F(Chain, LinkCases) {
     EXPECT_EQ(item->GetPlayerConnection(), c.playerConnection);
     EXPECT_EQ(Hint(), c.hint);
   }
+}
+
+// An operator whose output is the type it takes is offered that type again
+// on the next pass: it does not join a second time, and with nothing else
+// for the type the item goes to the default player.
+TEST_F(Chain, NoOperatorJoinsTwice) {
+  auto item = MakeItem("link=http://host/loop.echo\r\nerrorHint=\r\n");
+  EXPECT_EQ(item->FindOperatorPlayerChain(), 1);
+  EXPECT_EQ(Names(*item), "PipePlayer.dll");
+  EXPECT_EQ(item->GetOperatorConnection(), 1);
 }
 
 TEST_F(Chain, ItemsThatCannotGoOn) {

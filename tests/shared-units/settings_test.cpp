@@ -69,9 +69,12 @@ TEST(Settings, ValuesIntegersAndSections) {
   EXPECT_EQ(keys.Count(), 0);
   EXPECT_EQ(ini.ReadString("Params", "name", ""), "Brindale");
 
-  // A value longer than the shared buffer comes back cut, never overrun.
-  ini.WriteString("Params", "long", std::string(600, 'x'));
-  EXPECT_EQ(ini.ReadString("Params", "long", ""), std::string(255, 'x'));
+  // Values come back whole however long, as do those read after them.
+  for (size_t n : {255u, 256u, 600u, 5000u}) {
+    ini.WriteString("Params", "long", std::string(n, 'x'));
+    EXPECT_EQ(ini.ReadString("Params", "long", ""), std::string(n, 'x')) << n;
+    EXPECT_EQ(ini.ReadString("Params", "name", ""), "Brindale");
+  }
 }
 
 TEST(Settings, RefusedWritesRaiseWithTheFileName) {

@@ -105,6 +105,16 @@ TEST(Utils, ModalScopeLowersTheCountOnEveryWayOut) {
   }
   EXPECT_EQ(depth, 0);
   EXPECT_EQ(done, 2);
+  // An undoing that fails (a drop target refused again) ends the scope all
+  // the same, also while another exception is on its way out.
+  EXPECT_NO_THROW({ TModalScope modal(depth, [] { throw std::runtime_error("refused"); }); });
+  EXPECT_THROW(
+      {
+        TModalScope modal(depth, [] { throw std::runtime_error("refused"); });
+        throw std::logic_error("the dialog failed");
+      },
+      std::logic_error);
+  EXPECT_EQ(depth, 0);
 }
 
 TEST(Registry, OpensExistingKeysAndKeepsTheAutostartValue) {
@@ -136,6 +146,25 @@ TEST(Registry, OpensExistingKeysAndKeepsTheAutostartValue) {
     EXPECT_EQ(e.Message(), "Invalid data type for 'Number'");
   }
   EXPECT_EQ(reg.ReadString("Missing"), "");
+
+  // The version stored as a number, or as bytes, reads as empty; as an
+  // expandable text it reads as it is.
+  struct Stored {
+    DWORD type;
+    std::string data;
+    const char* version;
+  } stored[] = {{REG_DWORD, std::string("\x05\0\0\0", 4), ""},
+                {REG_BINARY, "4.2", ""},
+                {REG_EXPAND_SZ, std::string("4.3\0", 4), "4.3"}};
+  for (const Stored& v : stored) {
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Brindale", &k), ERROR_SUCCESS);
+    RegSetValueExA(k, "Version", 0, v.type, reinterpret_cast<const BYTE*>(v.data.data()),
+                   static_cast<DWORD>(v.data.size()));
+    RegCloseKey(k);
+    std::string version = "(raised)";
+    EXPECT_NO_THROW(version = ProductVersion()) << v.type;
+    EXPECT_EQ(version, v.version) << v.type;
+  }
 
   EXPECT_TRUE(SetAutoStart("C:\\Brindale\\Pellomar.exe", true));
   TRegistry run;

@@ -14,6 +14,7 @@
 #include "IniFiles2.h"
 #include "UpdateCheck.h"
 #include "UpdateMessages.h"
+#include "UpdateText.h"
 #include "UpdateTestSupport.h"
 
 namespace {
@@ -280,6 +281,57 @@ TEST_F(UpdateCheckTest, FailedRequestsEndTheCheckWithAReason) {
   Post(WM_TEZ_UPDATE_START);
   ASSERT_TRUE(PumpUntil([&] { return Traced("OnProcessUpdateResponse") && Ended(); }));
   EXPECT_EQ(check_->Response(), "RESULT=OK<BR>UPGRADE=NONE<BR>");
+}
+
+TEST_F(UpdateCheckTest, OfferShowsEachValueCut) {
+  check_->Serial = "longvalues";
+  std::string shown;
+  DialogAnswer answer("TfrmUpgradeAvailable", "  Brindale Update", [&](HWND w) {
+    HWND memo = FindChild(w, "Edit");
+    shown.resize(static_cast<size_t>(GetWindowTextLengthA(memo)) + 1);
+    shown.resize(static_cast<size_t>(GetWindowTextA(memo, &shown[0], static_cast<int>(shown.size()))));
+    PressToClose(w, "Skip");
+  });
+  Post(WM_TEZ_UPDATE_START);
+  ASSERT_TRUE(PumpUntil([&] { return answer.Answered() && Ended(); }));
+  EXPECT_EQ(shown, "Name: " + std::string(kMaxShownValue, 'N') +
+                       "\r\nUpgrade to 2.5.1 version\r\nFile size: 2048KB\r\nDescription: " +
+                       std::string(kMaxShownValue, 'D'));
+}
+
+TEST_F(UpdateCheckTest, RepliesTooLongOrTooSlowAreRefused) {
+  struct Case {
+    const char* serial;
+    const char* reason;
+  } cases[] = {
+      {"hugedesc", "reply longer than 65536 bytes"},
+      // Faster than it is read, without end, and broken off by a reset.
+      {"endless", "reply longer than 65536 bytes"},
+      // A byte at a time, always one waiting for the slow reader.
+      {"trickle", "no reply within 1000 ms"},
+  };
+  check_->TimeOutDelay = 1000;
+  // The reader is slower than the service sends.
+  auto read = client_->OnDocData;
+  client_->OnDocData = [read](TObject* sender, const char* data, int len) {
+    Sleep(30);
+    if (read) read(sender, data, len);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.serial);
+    trace_.clear();
+    check_->Serial = c.serial;
+    // Nothing is offered.
+    DialogAnswer offer("TfrmUpgradeAvailable", "  Brindale Update",
+                       [](HWND w) { PressToClose(w, "Skip"); });
+    Post(WM_TEZ_UPDATE_START);
+    ASSERT_TRUE(PumpUntil([&] { return Traced("Update request failed") && Ended(); }));
+    EXPECT_EQ(check_->LastFailure(), c.reason);
+    EXPECT_LT(client_->rcvdCount(), 1 << 20);
+    EXPECT_EQ(client_->state(), httpReady);
+    ASSERT_TRUE(QueueHandled());
+    EXPECT_FALSE(offer.Answered());
+  }
 }
 
 TEST_F(UpdateCheckTest, AutomaticCheckTimesOut) {

@@ -149,3 +149,49 @@ TEST_F(UpdateListTest, MissingListAndBadCommandLine) {
   ASSERT_FALSE(trace_.empty());
   EXPECT_NE(trace_.back().find("cannot start NoSuchProgram.exe"), std::string::npos);
 }
+
+namespace {
+
+// One due entry of the list file: section "entry<n>" running entry<run>.
+std::string DueEntry(int n, int run, const char* timeout) {
+  return "[entry" + std::to_string(n) + "]\r\nupdateRegistryKeyName=" + kKey +
+         "\r\nupdateRegistryValue=Version\r\nupdateCommandLine=" + EntryCommand(run) +
+         "\r\ntimeout=" + timeout + "\r\n";
+}
+
+}  // namespace
+
+TEST_F(UpdateListTest, EntryCountIsBoundedAndATimeOutOfZeroOrBelowIsRefused) {
+  SetVersion(HKEY_CURRENT_USER, "Version", "3.0");
+  // Entries past the bound are not read, however many the list claims.
+  for (const char* count : {"20000", "2147483647"}) {
+    SCOPED_TRACE(count);
+    DeleteFileA("TezUpdate.ran");
+    {
+      std::ofstream f("TezUpdateList.inx", std::ios::binary | std::ios::trunc);
+      f << "[Entry List]\r\nnumberEntries=" << count << "\r\n"
+        << DueEntry(1, 1, "10000") << DueEntry(kMaxUpdateListEntries + 1, 2, "10000");
+    }
+    trace_.clear();
+    ProcessUpdateList("TezUpdateList.inx", trace);
+    EXPECT_EQ(EntriesRun(), (std::vector<int>{1}));
+    ASSERT_FALSE(trace_.empty());
+    EXPECT_NE(trace_.front().find("only the first 100"), std::string::npos) << trace_.front();
+  }
+  // A time-out of 0 or below would wait for nothing (or for ever): the
+  // entry does not run and stays due.
+  DeleteFileA("TezUpdate.ran");
+  {
+    std::ofstream f("TezUpdateList.inx", std::ios::binary | std::ios::trunc);
+    f << "[Entry List]\r\nnumberEntries=2\r\n" << DueEntry(1, 1, "0") << DueEntry(2, 2, "-1");
+  }
+  trace_.clear();
+  ProcessUpdateList("TezUpdateList.inx", trace);
+  EXPECT_TRUE(EntriesRun().empty());
+  TIniFile list("TezUpdateList.inx");
+  for (const char* entry : {"entry1", "entry2"})
+    EXPECT_EQ(list.ReadInteger(entry, "active", 1), 1) << entry;
+  ASSERT_EQ(trace_.size(), 2u);
+  EXPECT_NE(trace_[0].find("refused, time-out 0"), std::string::npos) << trace_[0];
+  EXPECT_NE(trace_[1].find("refused, time-out -1"), std::string::npos) << trace_[1];
+}

@@ -58,6 +58,13 @@ TEST(UpdateText, OfferLines) {
   EXPECT_EQ(UpgradeInfoLines("SIZE=1023<BR>")[2], "File size: 0KB");
   EXPECT_EQ(UpgradeInfoLines("SIZE=12ab<BR>")[2], "File size: 0KB");
   EXPECT_EQ(UpgradeInfoLines("SIZE=99999999999999999999999<BR>")[2], "File size: 0KB");
+  // Each value is cut; the others stay whole.
+  std::vector<std::string> cut = UpgradeInfoLines(
+      "NAME=" + std::string(5000, 'n') + "<BR>UPGRADE=" + std::string(kMaxShownValue + 1, 'u') +
+      "<BR>DESCRIPTION=" + std::string(100000, 'd') + "<BR>");
+  EXPECT_EQ(cut[0], "Name: " + std::string(kMaxShownValue, 'n'));
+  EXPECT_EQ(cut[1], "Upgrade to " + std::string(kMaxShownValue, 'u') + " version");
+  EXPECT_EQ(cut[3], "Description: " + std::string(kMaxShownValue, 'd'));
   EXPECT_EQ(GetUpdateVal("NAME", "NAME"), "");
   EXPECT_EQ(GetUpdateVal("NAME=<BR>", "NAME"), "");
 }

@@ -44,6 +44,13 @@ void LoadInto(TGIFAnimator* animator, const char* name) {
   animator->Image()->LoadFromStream(&m);
 }
 
+void LoadBytes(TGIFAnimator* animator, const std::vector<uint8_t>& bytes) {
+  TMemoryStream m;
+  m.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+  m.SetPosition(0);
+  animator->Image()->LoadFromStream(&m);
+}
+
 }  // namespace
 
 TEST(GIFAnimator, PlaysFramesInOrderAndStopsOnceWithoutLoop) {
@@ -124,6 +131,33 @@ TEST(GIFAnimator, TransparentAndEmptyImagesShowTheWindowBehind) {
   sprite->SetTransparent(false);
   UpdateWindow(form.Handle());
   EXPECT_NE(WindowPixel(form.Handle(), 150, 21), RGB(255, 255, 0));
+}
+
+// A logical screen far too large to compose around a small frame: the
+// frame is shown, and painting raises nothing.
+TEST(GIFAnimator, ScreenTooLargeToComposeShowsTheFrame) {
+  Application->Initialize();
+  int raised = 0;
+  Application->OnException = [&](TObject*, const Exception&) { ++raised; };
+  // A screen of 8200 x 8200; one frame of 4 x 1 at its corner: green, blue, white, green.
+  const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0x08, 0x20, 0x08, 0x20, 0x81, 0, 0,
+                                    255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255,
+                                    ',', 0, 0, 0, 0, 4, 0, 1, 0, 0, 2, 3, 0x8c, 0x16, 0x05, 0, ';'};
+  AnimatorForm form(nullptr);
+  auto* animator = new TGIFAnimator(&form);
+  animator->SetAutoSize(false);
+  animator->SetStretch(true);
+  animator->SetBounds(10, 10, 40, 40);
+  animator->SetParent(&form);
+  LoadBytes(animator, gif);
+  form.Show();
+  UpdateWindow(form.Handle());
+  EXPECT_NO_THROW(animator->Repaint());
+  EXPECT_EQ(raised, 0);
+  EXPECT_EQ(WindowPixel(form.Handle(), 12, 30), RGB(0, 255, 0));
+  EXPECT_EQ(WindowPixel(form.Handle(), 22, 30), RGB(0, 0, 255));
+  EXPECT_EQ(WindowPixel(form.Handle(), 45, 30), RGB(0, 255, 0));
+  Application->OnException = nullptr;
 }
 
 // In the designer an empty or transparent animator is outlined with a

@@ -12,6 +12,7 @@
 #include "Clipboard.h"
 #include "Fixtures.h"
 #include "GIFImage.h"
+#include "ImportHook.h"
 
 namespace {
 
@@ -212,6 +213,22 @@ TEST(GifRead, TruncatedDataKeepsTheRowsDecodedSoFar) {
   for (int x = 0; x < want.width; ++x) EXPECT_EQ(got.At(x, 0), want.At(x, 0)) << x;
 }
 
+// Stored data cut short is closed when read: saved, it reads back as the
+// same frame, and saving again gives the same file.
+TEST(GifWrite, TruncatedFileIsWrittenBackClosed) {
+  std::vector<uint8_t> basic = FixtureBytes("basic.gif");
+  for (size_t cut : {5u, 2u, 1u}) {
+    SCOPED_TRACE(cut);
+    auto partial = LoadGif(std::vector<uint8_t>(basic.begin(), basic.end() - static_cast<long>(cut)));
+    std::vector<uint8_t> saved = Saved(*partial);
+    EXPECT_EQ(saved.end()[-2], 0) << "the data ends with its terminator";
+    auto again = LoadGif(saved);
+    ASSERT_EQ(again->Count(), 1);
+    EXPECT_EQ(Difference(PixelsOf(partial->Frames(0)->Bitmap()), PixelsOf(again->Frames(0)->Bitmap())), "");
+    EXPECT_EQ(Saved(*again), saved);
+  }
+}
+
 TEST(GifRead, BrokenFilesGiveTheirError) {
   std::vector<uint8_t> basic = FixtureBytes("basic.gif");
   auto with = [&](size_t at, std::vector<uint8_t> bytes) {
@@ -377,6 +394,87 @@ TEST(GifCompose, DisposalAndPatchesOverTheFirstFrame) {
   EXPECT_EQ(Difference(FixturePixels("frame0.ppm"), PixelsOf(gif->ComposeFrame(-5, true, transparent).get())), "");
 }
 
+// A logical screen too large to compose around a small frame: the frame
+// is shown alone.
+TEST(GifCompose, ScreenTooLargeToComposeShowsTheFrameAlone) {
+  std::vector<uint8_t> bytes = MakeGif(4, 1, Lzw(2, {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {1, 4}, {5, 4}}));
+  bytes[6] = bytes[8] = 8200 & 0xFF;
+  bytes[7] = bytes[9] = 8200 >> 8;
+  auto gif = LoadGif(bytes);
+  ASSERT_EQ(gif->ScreenWidth(), 8200);
+  TColor transparent;
+  std::unique_ptr<TBitmap> shown = gif->ComposeFrame(0, true, transparent);
+  ASSERT_NE(shown, nullptr);
+  Pixels p = PixelsOf(shown.get());
+  ASSERT_EQ(p.width, 4);
+  const COLORREF row[] = {RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 255), RGB(0, 255, 0)};
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(p.At(x, 0), row[x]) << x;
+  EXPECT_EQ(transparent, clNone);
+}
+
+namespace {
+
+// Device contexts and palettes made and not yet let go while it lives.
+struct GdiCount {
+  using MakeDc = HDC(WINAPI*)(HDC);
+  using Delete = BOOL(WINAPI*)(HANDLE);
+  using MakePalette = HPALETTE(WINAPI*)(const LOGPALETTE*);
+  static inline int dcs = 0, palettes = 0;
+  static inline MakeDc makeDc = nullptr;
+  static inline Delete deleteDc = nullptr, deleteObject = nullptr;
+  static inline MakePalette makePalette = nullptr;
+  static HDC WINAPI CreateDc(HDC dc) {
+    HDC made = makeDc(dc);
+    dcs += made != nullptr;
+    return made;
+  }
+  static BOOL WINAPI DeleteDc(HANDLE dc) {
+    BOOL ok = deleteDc(dc);
+    dcs -= ok != FALSE;
+    return ok;
+  }
+  static HPALETTE WINAPI CreatePal(const LOGPALETTE* lp) {
+    HPALETTE made = makePalette(lp);
+    palettes += made != nullptr;
+    return made;
+  }
+  static BOOL WINAPI DeleteObj(HANDLE object) {
+    const bool palette = GetObjectType(object) == OBJ_PAL;
+    BOOL ok = deleteObject(object);
+    palettes -= palette && ok;
+    return ok;
+  }
+  GdiCount()
+      : hooks{{"gdi32.dll", "CreateCompatibleDC", reinterpret_cast<void*>(&CreateDc)},
+              {"gdi32.dll", "DeleteDC", reinterpret_cast<void*>(&DeleteDc)},
+              {"gdi32.dll", "CreatePalette", reinterpret_cast<void*>(&CreatePal)},
+              {"gdi32.dll", "DeleteObject", reinterpret_cast<void*>(&DeleteObj)}} {
+    dcs = palettes = 0;
+    makeDc = hooks[0].Original<MakeDc>();
+    deleteDc = hooks[1].Original<Delete>();
+    makePalette = hooks[2].Original<MakePalette>();
+    deleteObject = hooks[3].Original<Delete>();
+    for (const ImportHook& h : hooks) EXPECT_TRUE(h.Installed());
+  }
+  ImportHook hooks[4];
+};
+
+}  // namespace
+
+// Frames drawn into a composition keep no device context or palette: a
+// long animation would run the program out of GDI objects.
+TEST(GifCompose, DrawnFramesKeepNoContextOrPalette) {
+  auto gif = LoadGif(FixtureBytes("anim.gif"));
+  ASSERT_EQ(gif->Count(), 3);
+  TColor transparent;
+  gif->ComposeFrame(0, true, transparent);  // the image's own palette is made once
+  GdiCount count;
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < gif->Count(); ++i) ASSERT_NE(gif->ComposeFrame(i, true, transparent), nullptr);
+  EXPECT_EQ(count.dcs, 0);
+  EXPECT_EQ(count.palettes, 0);
+}
+
 TEST(GifConvert, AnimatedCursorFramesBecomeFrames) {
   TAniCursorImage cursor;
   cursor.LoadFromFile("fixtures\\pointer.ani");
@@ -478,6 +576,13 @@ TEST(GifAssign, OwnFrameBecomesTheOnlyFrame) {
   auto again = LoadGif(Saved(*gif));
   ASSERT_EQ(again->Count(), 1);
   EXPECT_EQ(Difference(FixturePixels("frame1.ppm"), PixelsOf(again->Frames(0)->Bitmap())), "");
+  // A frame of the global colour table keeps its colours when written.
+  auto global = LoadGif(FixtureBytes("anim.gif"));
+  ASSERT_FALSE(global->Frames(0)->LocalColors);
+  global->Assign(global->Frames(0));
+  auto back = LoadGif(Saved(*global));
+  ASSERT_EQ(back->Count(), 1);
+  EXPECT_EQ(Difference(FixturePixels("frame0.ppm"), PixelsOf(back->Frames(0)->Bitmap())), "");
 }
 
 // Streams make the image and its frames by class name.

@@ -438,6 +438,47 @@ TEST_F(GridTest, EditKeysRaiseEventsOnce) {
   EXPECT_EQ(grid_->Cells(3, 2), "");
 }
 
+// Handlers that end editing decide: the old cell's after-edit handler
+// keeps the editor from opening on the new cell, and a before-edit handler
+// that takes the row away leaves no editor on another row.
+TEST_F(GridTest, EditorFollowsWhatTheEditHandlersDid) {
+  grid_->SetOptions(grid_->Options() | goEditing);
+  std::vector<std::string> events;
+  auto note = [&events](const char* what, int c, int r) {
+    events.push_back(what + std::to_string(c) + std::to_string(r));
+  };
+  grid_->OnBeforeEdit = [&](TObject*, int c, int r) { note("before", c, r); };
+  grid_->OnAfterEdit = [&](TObject*, int c, int r) {
+    note("after", c, r);
+    grid_->SetEditorMode(false);
+    grid_->SetOptions(grid_->Options() & ~goEditing);
+  };
+  grid_->FocusCell(1, 1);
+  Key(VK_F2);
+  ASSERT_TRUE(grid_->InplaceEditor()->Shown());
+  ClickCell(2, 1);
+  EXPECT_FALSE(grid_->InplaceEditor()->Shown());
+  EXPECT_FALSE(grid_->Editing());
+  Type("K");
+  EXPECT_EQ(grid_->Cells(2, 1), "");
+  EXPECT_EQ(events, (std::vector<std::string>{"before11", "after11"}));
+
+  // The row being edited goes while its edit begins.
+  events.clear();
+  grid_->SetOptions(grid_->Options() | goEditing);
+  grid_->OnAfterEdit = [&](TObject*, int c, int r) { note("after", c, r); };
+  grid_->OnBeforeEdit = [&](TObject*, int c, int r) {
+    note("before", c, r);
+    grid_->SetRowCount(3);
+  };
+  grid_->FocusCell(1, 4);
+  Key(VK_F2);
+  EXPECT_EQ(grid_->RowCount(), 3);
+  EXPECT_FALSE(grid_->InplaceEditor()->Shown());
+  EXPECT_FALSE(grid_->Editing());
+  EXPECT_EQ(events, (std::vector<std::string>{"before14", "after14"}));
+}
+
 TEST_F(GridTest, AutoEditNextCellGrowsTheGridOnce) {
   grid_->SetOptions(grid_->Options() | goEditing);
   grid_->AutoEditNextCell = true;

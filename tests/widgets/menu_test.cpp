@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../forms/Pump.h"
+#include "ImportHook.h"
 #include "MenuWindow.h"
 #include "WidgetTestSupport.h"
 #include "oxMenus.h"
@@ -530,6 +531,46 @@ int CountColour(const PixelCanvas& c, const RECT& r, COLORREF colour) {
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) n += c.at(x, y) == colour;
   return n;
+}
+
+namespace {
+
+// The metrics calls of the menu code, answered as a system before Vista
+// does: only a record of its own size (340 bytes) is filled.
+using ParametersInfo = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT);
+ParametersInfo g_systemParameters = nullptr;
+int g_metricsCalls = 0, g_metricsOtherSize = 0;
+
+BOOL WINAPI OlderSystemParameters(UINT action, UINT param, PVOID data, UINT winIni) {
+  if (action == SPI_GETNONCLIENTMETRICS) {
+    ++g_metricsCalls;
+    if (param != 340 || !data || static_cast<NONCLIENTMETRICSA*>(data)->cbSize != 340) {
+      ++g_metricsOtherSize;
+      return FALSE;
+    }
+  }
+  return g_systemParameters(action, param, data, winIni);
+}
+
+}  // namespace
+
+// The menu font on systems before Vista: asked for with their record size,
+// it measures as on today's systems, not in the stock system font.
+TEST(OwnerDrawnMenu, MenuFontComesWithTheOlderMetricsRecord) {
+  ToxPopupMenu menu(nullptr);
+  menu.SetStyle(oxmWin95);
+  TMenuItem* item = NewItem(&menu, menu.Items(), "Alpha beta gamma");
+  menu.Handle();
+  const MEASUREITEMSTRUCT today = Measure(item);
+  ImportHook hook("user32.dll", "SystemParametersInfoA", reinterpret_cast<void*>(&OlderSystemParameters));
+  ASSERT_TRUE(hook.Installed());
+  g_systemParameters = hook.Original<ParametersInfo>();
+  g_metricsCalls = g_metricsOtherSize = 0;
+  const MEASUREITEMSTRUCT older = Measure(item);
+  EXPECT_GT(g_metricsCalls, 0);
+  EXPECT_EQ(g_metricsOtherSize, 0) << "the metrics were asked for with another record size";
+  EXPECT_EQ(older.itemWidth, today.itemWidth);
+  EXPECT_EQ(older.itemHeight, today.itemHeight);
 }
 
 // Win97 items: the glyph box's sunken frame, dither and check mark; the

@@ -120,3 +120,23 @@ TEST(ThreadedTimer, HandlerMayFreeItsTimer) {
       EXPECT_EQ(ticks, 1) << threaded << sync;
     }
 }
+
+// A handler that raises leaves the timer outside its tick: destroyed later
+// from the main thread, the timer ends its thread there and then, with the
+// next tick already waiting for the main thread.
+TEST(ThreadedTimer, RaisingHandlerLeavesTheTickBehind) {
+  Application->Initialize();
+  int raised = 0;
+  Application->OnException = [&](TObject*, const Exception&) { ++raised; };
+  auto* timer = new TThreadedTimer(nullptr);
+  timer->SetInterval(1);
+  timer->SetOnTimer([](TObject*) { throw Exception("tick failed"); });
+  ASSERT_TRUE(PumpUntil([&] { return raised > 0; }, 30000));
+  // Waits without taking it (nor marking it seen).
+  ASSERT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 30000, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE), WAIT_OBJECT_0)
+      << "no tick came for the main thread";
+  delete timer;
+  EXPECT_FALSE(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) << "the timer's thread outlived the timer";
+  Application->ProcessMessages();
+  Application->OnException = nullptr;
+}

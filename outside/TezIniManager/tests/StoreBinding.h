@@ -12,6 +12,8 @@ struct StoreBinding {
   TezGetString_t GetString = Entry<TezGetString_t>("TezGetString");
   TezWriteString_t WriteString = Entry<TezWriteString_t>("TezWriteString");
   TezReloadFile_t ReloadFile = Entry<TezReloadFile_t>("TezReloadFile");
+  TezGetSection_t GetSection = Entry<TezGetSection_t>("TezGetSection");
+  TezWriteFile_t WriteFile = Entry<TezWriteFile_t>("TezWriteFile");
   TezCreateNewMail_t CreateNewMail = Entry<TezCreateNewMail_t>("TezCreateNewMail");
   TezSendMail_t SendMail = Entry<TezSendMail_t>("TezSendMail");
   TezGetMail_t GetMail = Entry<TezGetMail_t>("TezGetMail");

@@ -80,6 +80,8 @@ TEST(SettingsStore, EveryEntryIsBoundByName) {
   EXPECT_NE(Store().GetString, nullptr);
   EXPECT_NE(Store().WriteString, nullptr);
   EXPECT_NE(Store().ReloadFile, nullptr);
+  EXPECT_NE(Store().GetSection, nullptr);
+  EXPECT_NE(Store().WriteFile, nullptr);
   EXPECT_NE(Store().CreateNewMail, nullptr);
   EXPECT_NE(Store().SendMail, nullptr);
   EXPECT_NE(Store().GetMail, nullptr);
@@ -152,6 +154,130 @@ TEST(SettingsStore, TextThatWouldBreakTheFileIsRefused) {
   for (const Case& c : cases) EXPECT_EQ(Store().WriteString(c.section, c.key, c.value, f), 0);
   EXPECT_EQ(Store().WriteString("S", "k", "1", nullptr), 0);
   EXPECT_EQ(Slurp(f), "[S]\r\nk=kept\r\n");
+}
+
+// Strings, each NUL terminated, then an empty one.
+std::string NulList(const std::vector<std::string>& lines) {
+  std::string list;
+  for (const std::string& l : lines) list += l + '\0';
+  return list + '\0';
+}
+
+std::vector<std::string> Section(const char* file, const char* section, int* result = nullptr) {
+  std::vector<char> buf(4096, 'X');
+  int n = Store().GetSection(section, buf.data(), static_cast<int>(buf.size()), file);
+  if (result) *result = n;
+  std::vector<std::string> lines;
+  for (const char* p = buf.data(); *p; p += strlen(p) + 1) lines.push_back(p);
+  return lines;
+}
+
+// A handle that lets no other program read the file, as a backup or a
+// virus scanner may hold it.
+HANDLE HoldExclusively(const char* file) {
+  return CreateFileA(file, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
+
+TEST(SettingsStore, WholeSectionsAreReadAndAWholeFileIsWrittenAtOnce) {
+  const char* f = "whole.inx";
+  DeleteFileA(f);
+  ASSERT_EQ(Store().WriteString("Old", "gone", "1", f), 1);
+  std::string longLink = "http://a/" + std::string(600, 'q');
+  std::string list = NulList({"[Entry List]", "numberEntries=2", "[1]", "link=" + longLink,
+                              "description=First", "[Empty]", "[2]", "k=v"});
+  ASSERT_EQ(Store().WriteFile(list.c_str(), f), 1);
+  EXPECT_EQ(Slurp(f), "[Entry List]\r\nnumberEntries=2\r\n\r\n[1]\r\nlink=" + longLink +
+                          "\r\ndescription=First\r\n\r\n[2]\r\nk=v\r\n");
+  int need = 0;
+  EXPECT_EQ(Section(f, "1", &need),
+            (std::vector<std::string>{"link=" + longLink, "description=First"}));
+  EXPECT_EQ(need, static_cast<int>(5 + longLink.size() + 1 + 17 + 1 + 1));
+  // Too small a buffer holds an empty list, and the answer says how much is needed.
+  char small[16];
+  memset(small, 'X', sizeof small);
+  EXPECT_EQ(Store().GetSection("1", small, sizeof small, f), need);
+  EXPECT_EQ(small[0], '\0');
+  // Missing sections and files read as empty lists; a key read once, as a value is.
+  EXPECT_EQ(Section(f, "Old", &need), std::vector<std::string>{});
+  EXPECT_EQ(need, 1);
+  DeleteFileA("nofile.inx");
+  EXPECT_EQ(Section("nofile.inx", "S", &need), std::vector<std::string>{});
+  EXPECT_EQ(need, 1);
+  Spit("twice.inx", "[D]\nk = 1 \nK=2\nother=3\n");
+  EXPECT_EQ(Section("twice.inx", "d"), (std::vector<std::string>{"k=1", "other=3"}));
+
+  // A list with a line that would break the file writes nothing.
+  const std::vector<std::vector<std::string>> refused = {
+      {"k=v"}, {"[S]", "novalue"}, {"[S]", "a]b=1"}, {"[]", "k=v"}, {"[S", "k=v"},
+      {"[S]", "=v"}, {"[;S]", "k=v"}};
+  std::string before = Slurp(f);
+  for (const auto& lines : refused) {
+    SCOPED_TRACE(lines.back());
+    EXPECT_EQ(Store().WriteFile(NulList(lines).c_str(), f), 0);
+  }
+  EXPECT_EQ(Slurp(f), before);
+  EXPECT_EQ(Store().WriteFile(nullptr, f), 0);
+  EXPECT_EQ(Store().WriteFile(list.c_str(), nullptr), 0);
+}
+
+TEST(SettingsStore, AFileThatCannotBeReadIsNotAMissingOne) {
+  const char* f = "held.inx";
+  Spit(f, "[S]\r\nk=kept\r\n");
+  HANDLE held = HoldExclusively(f);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  int result = 0;
+  EXPECT_EQ(Section(f, "S", &result), std::vector<std::string>{});
+  EXPECT_EQ(result, -1);
+  char buf[32];
+  EXPECT_EQ(Store().GetString("S", "k", "dflt", buf, sizeof buf, f), 4);  // the default, as before
+  EXPECT_STREQ(buf, "dflt");
+  EXPECT_EQ(Store().WriteString("S", "k", "new", f), 0);
+  EXPECT_EQ(Store().WriteFile(NulList({"[S]", "k=new"}).c_str(), f), 0);
+  CloseHandle(held);
+  EXPECT_EQ(Slurp(f), "[S]\r\nk=kept\r\n");
+  EXPECT_EQ(Section(f, "S", &result), std::vector<std::string>{"k=kept"});
+  EXPECT_EQ(result, 8);
+}
+
+TEST(SettingsStore, AFileChangedOutsideTheStoreIsReadAsItNowIs) {
+  const char* f = "outside.inx";
+  DeleteFileA(f);
+  ASSERT_EQ(Store().WriteString("S", "k", "store", f), 1);
+  EXPECT_EQ(Get(f, "S", "k"), "store");
+  Spit(f, "[S]\r\nk=editor's value\r\n");
+  EXPECT_EQ(Get(f, "S", "k"), "editor's value");
+  DeleteFileA(f);
+  EXPECT_EQ(Get(f, "S", "k"), "");
+  Spit(f, "[S]\r\nk=installed\r\n");
+  EXPECT_EQ(Get(f, "S", "k"), "installed");
+  ASSERT_EQ(Store().WriteString("S", "other", "1", f), 1);
+  EXPECT_EQ(Slurp(f), "[S]\r\nk=installed\r\nother=1\r\n");
+}
+
+// Another process's write is seen even where the file system would not
+// tell: a value of the same length, the file's times put back as they were.
+TEST(SettingsStore, AWriteOfAnotherProcessIsSeenWhenTheFileTimesStay) {
+  const char* f = "sametime.inx";
+  DeleteFileA(f);
+  ASSERT_EQ(Store().WriteString("Recorder", "runKind", "run0", f), 1);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(Get(f, "Recorder", "runKind"), "run" + std::to_string(i - 1));
+    WIN32_FILE_ATTRIBUTE_DATA before;
+    ASSERT_TRUE(GetFileAttributesExA(f, GetFileExInfoStandard, &before));
+    std::string v = "run" + std::to_string(i);
+    ASSERT_EQ(RunPeer(std::string("write ") + f + " Recorder runKind " + v), 0u);
+    HANDLE h = CreateFileA(f, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    SetFileTime(h, &before.ftCreationTime, nullptr, &before.ftLastWriteTime);
+    CloseHandle(h);
+    WIN32_FILE_ATTRIBUTE_DATA after;
+    ASSERT_TRUE(GetFileAttributesExA(f, GetFileExInfoStandard, &after));
+    EXPECT_EQ(CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime), 0);
+    EXPECT_EQ(after.nFileSizeLow, before.nFileSizeLow);
+    EXPECT_EQ(Get(f, "Recorder", "runKind"), v);
+  }
 }
 
 TEST(SettingsStore, AValueWrittenByOneProcessIsReadByAnotherRightAfter) {

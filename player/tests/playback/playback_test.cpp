@@ -119,6 +119,86 @@ void Cut(const char* from, const char* to, size_t bytes) {
   testkit::WriteFile(to, f.data(), f.size());
 }
 
+// Message boxes shown for real while it lives (the suite turns them off).
+class BoxesShown {
+ public:
+  BoxesShown() {
+    had_ = GetEnvironmentVariableA(kVariable, value_, sizeof value_) != 0;
+    SetEnvironmentVariableA(kVariable, nullptr);
+    SetUserMessagesEnabled(true);
+  }
+  ~BoxesShown() {
+    if (had_) SetEnvironmentVariableA(kVariable, value_);
+  }
+
+ private:
+  static constexpr const char* kVariable = "BRINDALE_NO_MESSAGE_BOXES";
+  bool had_ = false;
+  char value_[8] = {};
+};
+
+HWND Box(const char* caption) { return FindWindowA("#32770", caption); }
+
+// Handles only what other threads send to this one until `done`; posted
+// messages stay queued.
+template <typename F>
+bool HandleSentUntil(F done, DWORD ms = 30000) {
+  DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > ms) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+  return true;
+}
+
+// Handles this process holds, from the system's list (Wine answers 0 to
+// GetProcessHandleCount); 0 when the list cannot be had.
+DWORD OwnHandles() {
+  struct Entry {
+    ULONG pid;
+    BYTE type, flags;
+    USHORT value;
+    PVOID object;
+    ULONG access;
+  };
+  typedef LONG(WINAPI * Query)(ULONG, PVOID, ULONG, PULONG);
+  Query query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+  if (!query) return 0;
+  std::vector<BYTE> buffer(1 << 16);
+  for (int tries = 0; tries < 16; ++tries) {
+    ULONG needed = 0;
+    LONG status = query(16 /* handles */, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+    if (status == 0) {
+      ULONG count = *reinterpret_cast<ULONG*>(buffer.data());
+      const Entry* e = reinterpret_cast<const Entry*>(buffer.data() + sizeof(ULONG_PTR));
+      DWORD own = 0;
+      for (ULONG i = 0; i < count; ++i)
+        if (e[i].pid == GetCurrentProcessId()) ++own;
+      return own;
+    }
+    buffer.resize(std::max<size_t>(buffer.size() * 2, needed + 4096));
+  }
+  return 0;
+}
+
+// A device that cannot be opened.
+MMRESULT WINAPI RefusingOpen(LPHWAVEOUT, UINT, LPCWAVEFORMATEX, DWORD_PTR, DWORD_PTR, DWORD) {
+  return MMSYSERR_ALLOCATED;
+}
+
+// A device that takes the first three buffers and refuses the rest, at
+// waveOutPrepareHeader or waveOutWrite (the same signature).
+typedef MMRESULT(WINAPI* BufferCall)(HWAVEOUT, LPWAVEHDR, UINT);
+BufferCall realBufferCall;
+std::atomic<int> bufferCalls;
+MMRESULT WINAPI RefusingFromTheFourth(HWAVEOUT device, LPWAVEHDR header, UINT size) {
+  if (++bufferCalls > 3) return MMSYSERR_NOMEM;
+  return realBufferCall(device, header, size);
+}
+
 }  // namespace
 
 class Playback : public testing::Test {
@@ -612,6 +692,174 @@ TEST_F(Playback, LowSamplingRateLayer2KeepsWholeFramesAndTimes) {
   EXPECT_TRUE(played.whole) << played.mismatch;
   // Two buffers of 32 whole frames: the second is 8 frames and silence.
   EXPECT_GE(played.trailing, 24u * 1152);
+}
+
+namespace {
+
+// What the user does while one of the player's boxes runs its loop: opens
+// and plays another file once, and closes every box.
+struct UnderBox {
+  StreamPlayer* player = nullptr;
+  HWND notify = nullptr, trackbar = nullptr;
+  int opened = -1;
+} underBox;
+
+void CALLBACK OpenAndPlayUnderTheBox(HWND, UINT, UINT_PTR, DWORD) {
+  for (const char* caption : {"Invalid handle", "File format error"}) {
+    HWND box = Box(caption);
+    if (!box) continue;
+    if (underBox.opened < 0) {
+      underBox.opened = underBox.player->Open("long48.mp2", underBox.notify, underBox.trackbar);
+      underBox.player->Play();
+    }
+    PostMessageA(box, WM_CLOSE, 0, 0);
+  }
+}
+
+}  // namespace
+
+// An Open or Play whose file cannot be opened shows boxes; the file opened
+// and played under them plays whole, from its own reader, and stays
+// prepared: the call that showed the boxes gives way.
+TEST_F(Playback, AnOpenAndPlayUnderAnErrorBoxPlayTheirFileWhole) {
+  const int lastFrame = static_cast<int>(Decoded("long48.mp2").size() / 2 / 1152) - 1;
+  for (bool outerIsPlay : {false, true}) {
+    SCOPED_TRACE(outerIsPlay ? "Play" : "Open");
+    player_.Stop();
+    if (outerIsPlay) {
+      Cut("f40.mp2", "gone.mp2", 40 * 384);
+      ASSERT_EQ(player_.Open("gone.mp2", notify_, trackbar_), 1);
+      player_.Stop();  // prepared still, with the file closed
+      ASSERT_TRUE(DeleteFileA("gone.mp2"));
+    }
+    underBox = UnderBox{&player_, notify_, trackbar_, -1};
+    received.clear();
+    BoxesShown shown;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, OpenAndPlayUnderTheBox);
+    if (outerIsPlay)
+      player_.Play();
+    else
+      EXPECT_EQ(player_.Open("missing.mp2", notify_, trackbar_), 0);
+    KillTimer(nullptr, timer);
+    ASSERT_EQ(underBox.opened, 1);
+    ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }));
+    EXPECT_EQ(LastFrame(), lastFrame);
+    testkit::Recording played = Played("long48.mp2", 2);
+    EXPECT_TRUE(played.whole) << played.mismatch;
+    EXPECT_EQ(player_.TotalFrames(), static_cast<int>(testkit::ReadFile("long48.mp2").size() / 385));
+    EXPECT_NE(player_.SeekToFrame(0), 0) << "the file that played is no longer prepared";
+  }
+}
+
+// The box that a device failure shows on the decoding thread is owned by
+// the notify window; a Stop, an Open or a Play closes it and lets the
+// thread end by itself, so the owner is enabled again and nothing leaks.
+TEST_F(Playback, StopOpenOrPlayUnderTheDeviceBoxCloseIt) {
+  testkit::ImportHook hook("winmm.dll", "waveOutOpen", reinterpret_cast<void*>(&RefusingOpen));
+  ASSERT_NE(hook.Original(), nullptr);
+  BoxesShown shown;
+  ASSERT_EQ(player_.Open("f40.mp2", notify_, trackbar_), 1);
+  bool playing = false;
+  DWORD handles = 0;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    if (!playing) player_.Play();
+    // The box disables its owner once it is made.
+    ASSERT_TRUE(PumpUntil([this] { return Box("Audio playback error") && !IsWindowEnabled(notify_); }));
+    switch (round % 3) {
+      case 0: player_.Stop(); break;
+      case 1: ASSERT_EQ(player_.Open("f40.mp2", notify_, trackbar_), 1); break;
+      case 2: player_.Play(); break;
+    }
+    playing = round % 3 == 2;
+    if (!playing) {
+      EXPECT_EQ(Box("Audio playback error"), nullptr);
+      ASSERT_TRUE(IsWindowEnabled(notify_)) << "the owner stays disabled";
+    }
+    if (round == 1) handles = OwnHandles();
+  }
+  player_.Stop();
+  EXPECT_TRUE(IsWindowEnabled(notify_));
+  DWORD now = OwnHandles();
+  EXPECT_GT(handles, 0u);
+  EXPECT_LE(now, handles + 2) << "from " << handles << " to " << now;
+}
+
+// A buffer the device refuses ends the playback as a device that cannot be
+// opened does: one box, no end, nothing more decoded.
+TEST_F(Playback, ADeviceThatRefusesABufferEndsThePlayback) {
+  for (const char* call : {"waveOutPrepareHeader", "waveOutWrite"}) {
+    SCOPED_TRACE(call);
+    testkit::ImportHook hook("winmm.dll", call, reinterpret_cast<void*>(&RefusingFromTheFourth));
+    ASSERT_NE(hook.Original(), nullptr);
+    realBufferCall = reinterpret_cast<BufferCall>(hook.Original());
+    bufferCalls = 0;
+    ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
+    TakeUserMessages();
+    received.clear();
+    player_.Play();
+    std::string told;
+    ASSERT_TRUE(PumpUntil([&] {
+      told += TakeUserMessages();
+      return !told.empty() || Has(PLAYER_NOTIFY_ENDED);
+    }));
+    // The stop waits for the thread: all it posted is queued before the stop's message.
+    player_.Stop();
+    ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_STOPPED); }));
+    told += TakeUserMessages();
+    EXPECT_EQ(told, "Audio playback error: Could not write to wave device.");
+    EXPECT_FALSE(Has(PLAYER_NOTIFY_ENDED));
+    // The fourth buffer goes at frame 128.
+    EXPECT_LE(LastFrame(), 128);
+  }
+}
+
+// Positions the thread posted wait in the trackbar thread's queue while
+// another thread stops the player; the thumb ends at the start all the same.
+TEST_F(Playback, AStopFromAnotherThreadLeavesTheThumbAtTheStart) {
+  ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
+  player_.Play();
+  ASSERT_TRUE(PumpUntil([] { return LastFrame() >= 16; }));
+  MSG msg;
+  ASSERT_TRUE(HandleSentUntil(
+      [&] { return PeekMessageA(&msg, trackbar_, TBM_SETPOS, TBM_SETPOS, PM_NOREMOVE) != 0; }));
+  ASSERT_NE(msg.lParam, 0);
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    player_.Stop();
+    stopped = true;
+  });
+  bool done = HandleSentUntil([&] { return stopped.load(); });
+  stopper.join();
+  ASSERT_TRUE(done);
+  HandleQueued();
+  EXPECT_EQ(TrackbarPos(), 0);
+}
+
+// Outside a test the texts of the boxes are not kept; with the boxes off,
+// only the last few are.
+TEST(UserMessages, KeptOnlyWhileBoxesAreOffAndOnlyTheLast) {
+  {
+    BoxesShown shown;
+    std::thread closer([] {
+      DWORD start = GetTickCount();
+      while (!Box("Shown once") && GetTickCount() - start < 30000) Sleep(10);
+      PostMessageA(Box("Shown once"), WM_CLOSE, 0, 0);
+    });
+    ShowUserMessage(nullptr, "closed by the test", "Shown once", MB_OK);
+    closer.join();
+    EXPECT_EQ(TakeUserMessages(), "");
+  }
+  SetUserMessagesEnabled(false);
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    std::string text = "message " + std::to_string(i);
+    ShowUserMessage(nullptr, text.c_str(), "Off", MB_OK);
+    if (i >= 24) expected += (expected.empty() ? "" : "\n") + std::string("Off: ") + text;
+  }
+  EXPECT_EQ(TakeUserMessages(), expected);
+  EXPECT_EQ(TakeUserMessages(), "");
+  SetUserMessagesEnabled(true);
 }
 
 TEST(SonavelDll, ExportsThePlayerObject) {

@@ -62,9 +62,14 @@ void TEZAPI TezItemOperator_GetLink(const char* url, const char*) {
   CopyTo(g_record.lastText, sizeof g_record.lastText, url);
 }
 const char* TEZAPI TezItemOperator_GetOutputType(const char* type) {
-#ifdef PIPE_CONVERT_TO
+#if defined(PIPE_CONVERT_TO)
   (void)type;
   return PIPE_CONVERT_TO;
+#elif defined(PIPE_ECHO_TURNS)
+  // Its own type for a number of calls, then a playable one: a chain that
+  // let it join again would hold it many times instead of looping for ever.
+  static int turns = 0;
+  return ++turns <= PIPE_ECHO_TURNS ? type : "mp3";
 #else
   return type;
 #endif
