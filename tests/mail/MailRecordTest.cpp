@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../widgets/ImportHook.h"
 #include "MailSlot.h"
 
 TEST(MailRecord, FillCutsTextAndValuesAndKeepsIdAndCategory) {
@@ -132,59 +133,12 @@ TEST(MailQueue, OnlyACopyOfARecordTakenIsARepeat) {
 
 namespace {
 
-// Every read of the performance counter gives the same value while this
-// stands, as reads within one tick of the counter do: this program's import
-// of QueryPerformanceCounter (the library is linked into it) is replaced.
-class FrozenCounter {
- public:
-  FrozenCounter() : slot_(ImportSlot("kernel32.dll", "QueryPerformanceCounter")) {
-    QueryPerformanceCounter(&at_);
-    if (slot_) Store(reinterpret_cast<void*>(&Read));
-  }
-  ~FrozenCounter() {
-    if (slot_) Store(original_);
-  }
-  bool Installed() const { return slot_ != nullptr; }
-
- private:
-  static BOOL WINAPI Read(LARGE_INTEGER* value) {
-    *value = at_;
-    return TRUE;
-  }
-  static void** ImportSlot(const char* dll, const char* function) {
-    BYTE* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(
-        base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (!dir.VirtualAddress) return nullptr;
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name;
-         ++d) {
-      if (_stricmp(reinterpret_cast<char*>(base + d->Name), dll) != 0) continue;
-      auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
-      auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-      for (; names->u1.AddressOfData; ++names, ++slots) {
-        if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-        auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-        if (strcmp(reinterpret_cast<char*>(byName->Name), function) == 0)
-          return reinterpret_cast<void**>(&slots->u1.Function);
-      }
-    }
-    return nullptr;
-  }
-  void Store(void* value) {
-    if (!original_) original_ = *slot_;
-    DWORD old;
-    VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &old);
-    *slot_ = value;
-    VirtualProtect(slot_, sizeof *slot_, old, &old);
-  }
-
-  static LARGE_INTEGER at_;
-  void** slot_;
-  void* original_ = nullptr;
-};
-LARGE_INTEGER FrozenCounter::at_;
+// What every read of the performance counter gives while it stands still.
+LARGE_INTEGER g_counterAt;
+BOOL WINAPI StandingCounter(LARGE_INTEGER* value) {
+  *value = g_counterAt;
+  return TRUE;
+}
 
 }  // namespace
 
@@ -197,8 +151,12 @@ TEST(MailRecord, SendsOfOneSenderCarryIdsEachPastTheLast) {
   g_sentIds.clear();
   for (int i = 0; i < 2000; ++i) client.SendMail(TEZ_MSG_STATUS, i);
   {
-    FrozenCounter frozen;
-    ASSERT_TRUE(frozen.Installed());
+    // Every read gives one value, as reads within one tick of the counter
+    // do (the library is linked into this program).
+    QueryPerformanceCounter(&g_counterAt);
+    ImportHook standing("kernel32.dll", "QueryPerformanceCounter",
+                        reinterpret_cast<void*>(&StandingCounter));
+    ASSERT_TRUE(standing.Installed());
     for (int i = 0; i < 20; ++i) client.SendMail(TEZ_MSG_STATUS, i);
   }
   ASSERT_EQ(g_sentIds.size(), 2020u);
