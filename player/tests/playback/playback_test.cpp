@@ -470,6 +470,52 @@ TEST_F(Playback, AMutexOfAnotherProgramHoldsNothingUp) {
   CloseHandle(other);
 }
 
+namespace {
+
+// The device reset of a seek, which the decoding thread makes while it
+// holds the lock it shares with the player, held until the test lets it
+// go (once, when armed).
+typedef MMRESULT(WINAPI* ResetCall)(HWAVEOUT);
+ResetCall realReset;
+std::atomic<bool> resetArmed{false};
+HANDLE resetEntered, resetGo;
+MMRESULT WINAPI HeldReset(HWAVEOUT device) {
+  if (resetArmed.exchange(false)) {
+    SetEvent(resetEntered);
+    WaitForSingleObject(resetGo, 30000);
+  }
+  return realReset(device);
+}
+
+}  // namespace
+
+// A pause that comes while the decoding thread holds that lock holds the
+// thread only once it has let the lock go: the player's calls that take it
+// still answer while paused.
+TEST_F(Playback, APauseInsideTheLockLeavesTheLockFree) {
+  testkit::ImportHook hook("winmm.dll", "waveOutReset", reinterpret_cast<void*>(&HeldReset));
+  ASSERT_NE(hook.Original(), nullptr);
+  realReset = reinterpret_cast<ResetCall>(hook.Original());
+  resetEntered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  resetGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
+  player_.Play();
+  ASSERT_TRUE(PumpUntil([] { return LastFrame() >= 16; }));
+  resetArmed = true;
+  EXPECT_NE(player_.SeekToFrame(100), 0);
+  ASSERT_EQ(WaitForSingleObject(resetEntered, 30000), WAIT_OBJECT_0);
+  player_.Pause();
+  SetEvent(resetGo);
+  std::atomic<bool> answered{false};
+  std::thread hold([&] { answered = player_.HoldTrackbar() == 1; });
+  EXPECT_TRUE(PumpUntil([&] { return answered.load(); }))
+      << "a call of the player waited for a thread paused inside the lock";
+  player_.Pause();  // playing again, and the call answers whatever it waited for
+  hold.join();
+  CloseHandle(resetEntered);
+  CloseHandle(resetGo);
+}
+
 TEST_F(Playback, ASeekPastTheLastFrameEndsAsTheEndOfTheFileDoes) {
   // One small frame, then 200 large ones: the count guessed from the first
   // frame is far too high.
