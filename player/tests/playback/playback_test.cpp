@@ -516,6 +516,57 @@ TEST_F(Playback, APauseInsideTheLockLeavesTheLockFree) {
   CloseHandle(resetGo);
 }
 
+namespace {
+
+// A device that keeps the third buffer written to it until it is reset,
+// and notes whether that buffer was filled or written again meanwhile.
+typedef MMRESULT(WINAPI* WriteCall)(HWAVEOUT, LPWAVEHDR, UINT);
+WriteCall realWrite;
+ResetCall realKeptReset;
+int writes;
+LPWAVEHDR kept;
+std::vector<char> keptData;
+bool keptTouched;
+MMRESULT WINAPI KeepingWrite(HWAVEOUT device, LPWAVEHDR header, UINT size) {
+  if (header == kept) keptTouched = true;
+  if (++writes != 3) return realWrite(device, header, size);
+  kept = header;
+  keptData.assign(header->lpData, header->lpData + header->dwBufferLength);
+  header->dwFlags |= WHDR_INQUEUE;
+  return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI GivingBackReset(HWAVEOUT device) {
+  if (kept) {
+    if (memcmp(kept->lpData, keptData.data(), keptData.size()) != 0) keptTouched = true;
+    kept->dwFlags = (kept->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    kept = nullptr;
+  }
+  return realKeptReset(device);
+}
+
+}  // namespace
+
+// A buffer that the device keeps past the wait for it is taken back by a
+// reset of the device before it is filled again; the playback goes on.
+TEST_F(Playback, ABufferTheDeviceKeepsIsTakenBackByAResetBeforeItIsFilledAgain) {
+  testkit::ImportHook write("winmm.dll", "waveOutWrite", reinterpret_cast<void*>(&KeepingWrite));
+  testkit::ImportHook reset("winmm.dll", "waveOutReset", reinterpret_cast<void*>(&GivingBackReset));
+  ASSERT_NE(write.Original(), nullptr);
+  ASSERT_NE(reset.Original(), nullptr);
+  realWrite = reinterpret_cast<WriteCall>(write.Original());
+  realKeptReset = reinterpret_cast<ResetCall>(reset.Original());
+  writes = 0;
+  kept = nullptr;
+  keptTouched = false;
+  ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
+  player_.Play();
+  // The wait for the kept buffer lasts its 10 s.
+  EXPECT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }));
+  EXPECT_GT(writes, 3);
+  EXPECT_EQ(kept, nullptr) << "the kept buffer was never taken back";
+  EXPECT_FALSE(keptTouched) << "a buffer the device kept was filled or written again";
+}
+
 TEST_F(Playback, ASeekPastTheLastFrameEndsAsTheEndOfTheFileDoes) {
   // One small frame, then 200 large ones: the count guessed from the first
   // frame is far too high.
