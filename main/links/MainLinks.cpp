@@ -9,6 +9,10 @@
 namespace {
 const char* const InactiveNote = "Note: Some files were added to inactive channels";
 
+// Thrown out of the question about a link's type when a run began while it
+// was shown: nothing is filed then.
+struct TRunBegan {};
+
 // The text without the blanks, tabs and line breaks around it.
 std::string WithoutWhiteSpace(const std::string& text) {
   size_t first = 0, last = text.size();
@@ -200,6 +204,10 @@ void TMainLinks::CopyLinkClick(TContentSection* contents, int item) {
 }
 
 void TMainLinks::timerCheckPendingTimer() {
+  if (replyHeld_ && !RunBusy()) {
+    replyHeld_ = false;
+    PostMessageA(form_.Handle(), WM_TEZ_FINISHED_CHECK, 0, 0);
+  }
   if (form_.doorState != 0 || pendingCountdown <= 0 || form_.RecorderIsRecording()) return;
   if (--pendingCountdown == 0) PostMessageA(form_.Handle(), WM_TEZ_CHECK_PENDING, 0, 0);
 }
@@ -227,6 +235,12 @@ void TMainLinks::wmCheckPending() {
 
 void TMainLinks::wmFinishedCheck() {
   if (!pendingBusy) return;
+  // The Recorder works on the channels by their item numbers: a reply is
+  // filed once the run is over (the link stays in Pending till then).
+  if (RunBusy()) {
+    replyHeld_ = true;
+    return;
+  }
   filer_.SetList(form_.channelList.get());
   TLinkFiler::TReplyResult result;
   try {
@@ -241,8 +255,11 @@ void TMainLinks::wmFinishedCheck() {
           form_.BringToTop();
         });
         AskFileType(link, ext, outExt, outChannelExt);
+        if (RunBusy()) throw TRunBegan();
       };
     result = filer_.ApplyReply(GetCurrentDir() + "\\CheckAuth.inx", ask);
+  } catch (const TRunBegan&) {
+    // The link stays in Pending and is checked again after the run.
   } catch (const std::exception&) {
     // A reply that cannot be read leaves the link pending for another check.
   }

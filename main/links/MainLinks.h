@@ -67,6 +67,7 @@ class TMainLinks {
   TForm1& form_;
   TLinkFiler filer_;
   std::unique_ptr<TAuthThread> authThread_;
+  bool replyHeld_ = false;  // a check's reply waits for the run to end
 };
 
 // A pasted text is a link when "://" follows a scheme of 3 to 5 letters.

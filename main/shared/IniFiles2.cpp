@@ -92,12 +92,21 @@ void TIniFile::WriteInteger(const std::string& section, const std::string& ident
 }
 
 void TIniFile::ReadSection(const std::string& section, TStringList& strings) {
-  std::vector<char> buf(8192, '\0');
   strings.BeginUpdate();
   strings.Clear();
   if (g_getString) {
-    int n = g_getString(section.c_str(), nullptr, nullptr, buf.data(), static_cast<int>(buf.size()),
-                        FileName.c_str());
+    // The store places only whole names that fit: while the list fills more
+    // than half the buffer a name may have been left out, and it is read
+    // again into one twice the size.
+    const size_t kLimit = size_t(1) << 26;
+    std::vector<char> buf(8192, '\0');
+    int n = 0;
+    for (;;) {
+      n = g_getString(section.c_str(), nullptr, nullptr, buf.data(), static_cast<int>(buf.size()),
+                      FileName.c_str());
+      if (n <= 0 || static_cast<size_t>(n) < buf.size() / 2 || buf.size() >= kLimit) break;
+      buf.assign(buf.size() * 2, '\0');
+    }
     if (n != 0) {
       buf.back() = '\0';  // a list cut by the store still ends inside the buffer
       size_t pos = 0;

@@ -422,6 +422,13 @@ void TForm1::btnMoveClick(int direction) {
   int other = k + direction;
   if (k < 1 || other < 1 || other > list->Count()) return;
   list->Exchange(k, other);
+  // Written at once, as every item command is: a reload of the channel
+  // from its file keeps the new order.
+  try {
+    list->Save();
+  } catch (const std::exception&) {
+    // Written again when the list is freed.
+  }
   AfterListChange(other);
 }
 

@@ -255,7 +255,6 @@ class TForm1 : public TForm {
   bool reloadPending = false;           // a channel list reload waits for them
                                         // (items are not written back then)
   int pendingReloadMode = -1;           // ... for a save request of this run mode
-  bool statesResetPending = false;      // a run's end waits for them to mark its items
   // Last-record fields of the progress display.
   int32_t lastCode = 0, lastItem = -1, lastItemStatus = 0;
   std::string lastChannelText, lastItemText, lastItemProgress, lastMediaText,
@@ -310,6 +309,8 @@ class TForm1 : public TForm {
   void DisplayRecorderState();
   void DisplayRecordState();
   void ResetRecStatIcons();
+  // The channels of the last run, from the entry list it was given.
+  std::vector<int> RunChannels() const;
   void EnableRecordControls();
   void EnablePlayControls();
   void EnableEditControls();
@@ -392,7 +393,9 @@ class TForm1 : public TForm {
   void timerStatusLabelTimer(TObject* sender);
   void timerRunWatchTimer(TObject* sender);
   void DoPendingReload();
-  void OpenRunMail(bool open);
+  // Opens the run's mail inputs or closes them a little later; a new run
+  // takes nothing queued for an earlier one.
+  void OpenRunMail(bool open, bool newRun = false);
   void DrawItemCell(int col, int row, const RECT& rect);
   void ClearItemSelection();
   std::vector<int> SelectedRows() const;

@@ -2,6 +2,7 @@
 // and the end of a run as the channels of the run see it.
 #include <gtest/gtest.h>
 
+#include "DragSource.h"
 #include "MainWindowFixture.h"
 
 namespace {
@@ -200,7 +201,78 @@ TEST(MainChannelViews, ExitFromTheOptionsAfterADeferredSaveRequestKeepsWhatTheRe
   EXPECT_EQ(h.Key("data\\news\\news.inx", "3", "description"), "Third");
 }
 
-TEST(MainChannelViews, ARunEndingWhileTheOptionsShowMarksItsItemsOnceTheyClose) {
+TEST(MainChannelViews, ARepeatedEndOfRunStateKeepsTheMovesMadeSince) {
+  Peer peer;
+  Halvorn h;
+  ASSERT_TRUE(h.Ready());
+  HWND main = MainWindow();
+  HWND grid = Control("gridItems");
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  DWORD_PTR result = 0;
+  // News's first item moved down; the controller tells the end of the
+  // last run again (a tray double-click, a settings change).
+  ASSERT_TRUE(ClickRow(grid, 1));
+  ASSERT_TRUE(Click("btnMoveDown"));
+  ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x04, 0, SMTO_NORMAL, 10000, &result));
+  EXPECT_EQ(HintAt(grid, GridCell(6, 1).x, GridCell(6, 1).y), "Second");
+  // Weather moved above News, and the end told once more.
+  ASSERT_TRUE(Click("chanBut2"));
+  ASSERT_TRUE(Click("speedMoveChanUp"));
+  ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x04, 0, SMTO_NORMAL, 10000, &result));
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return WaitForSingleObject(h.process, 0) == WAIT_OBJECT_0; }, 60000));
+  // Each channel is listed once, in the new order.
+  EXPECT_EQ(h.Key("data\\TezData.inx", "Data Types", "type1"), "3");
+  EXPECT_EQ(h.Key("data\\TezData.inx", "Data Types", "type2"), "2");
+  EXPECT_EQ(h.Key("data\\TezData.inx", "Data Types", "type3"), "1");
+  EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "description"), "Second");
+  EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "description"), "First");
+}
+
+TEST(MainChannelViews, AFileDroppedOnTheOptionsPageKeepsWhatTheChannelFileGotMeanwhile) {
+  // News's second item is written by another program while the options
+  // stay shown: by the Recorder in a scheduled run (whose end the
+  // controller reports), or before the controller asks for a reload.
+  for (bool run : {true, false}) {
+    SCOPED_TRACE(run ? "a run" : "a reload asked for");
+    Peer peer;
+    Halvorn h(kItems, "[Extensions]\r\nhtml=1\r\n");
+    ASSERT_TRUE(h.Ready());
+    const std::string page = h.in.Path("dropped.html");
+    WriteText(page, "<html></html>");
+    ASSERT_TRUE(Click("speedOptions"));
+    ASSERT_TRUE(WaitUntil([] { return Shown("pnlOptionsChannels"); }, 30000));
+    HWND main = MainWindow();
+    DWORD_PTR result = 0;
+    if (run) {
+      PostMessageA(main, kSaveChannels, kChannelsSaved, 0);
+      ASSERT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0); }, 30000));
+      ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x02, 0, SMTO_NORMAL, 10000, &result));
+    }
+    const std::string news = h.in.Path("data\\news\\news.inx");
+    WritePrivateProfileStringA("2", "recStatus", "4", news.c_str());
+    WritePrivateProfileStringA("2", "localFileName", "second.wav", news.c_str());
+    if (run) {
+      ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x04, 0, SMTO_NORMAL, 10000, &result));
+    }
+    ASSERT_TRUE(SendMessageTimeoutA(main, 0x4DF, run ? 10 : 0, 0, SMTO_NORMAL, 10000, &result));
+    ASSERT_TRUE(Shown("pnlOptionsChannels"));
+    // A page dropped onto the window goes into News.
+    TestDataObject files;
+    files.Add(CF_HDROP, DropFilesBlock({page}, true));
+    RECT r = WindowRect(main);
+    EXPECT_EQ(DragTo(&files, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}),
+              static_cast<DWORD>(DROPEFFECT_COPY));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return h.Key("data\\news\\news.inx", "Entry List", "numberEntries") == "4"; },
+        30000));
+    EXPECT_EQ(h.Key("data\\news\\news.inx", "4", "localFileName"), page);
+    EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "recStatus"), "4");
+    EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "localFileName"), "second.wav");
+  }
+}
+
+TEST(MainChannelViews, ARunEndingWhileTheOptionsShowMarksItsItemsAtOnce) {
   Peer peer;
   Halvorn h;
   ASSERT_TRUE(h.Ready());
@@ -215,14 +287,17 @@ TEST(MainChannelViews, ARunEndingWhileTheOptionsShowMarksItsItemsOnceTheyClose) 
   ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x02, 0, SMTO_NORMAL, 10000, &result));
   WritePrivateProfileStringA("2", "recStatus", "3", h.in.Path("data\\news\\news.inx").c_str());
   ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x00, 0, SMTO_NORMAL, 10000, &result));
+  // The page keeps the channel objects; their items are read in place.
   EXPECT_TRUE(Shown("pnlOptionsChannels"));
-  EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "recStatus"), "3");  // the page still holds them
-  SendMessageA(Control("btnOptionsCancel"), BM_CLICK, 0, 0);
-  ASSERT_TRUE(WaitUntil([] { return Shown("pnlChannels"); }, 30000));
-  EXPECT_TRUE(
-      WaitUntil([&] { return h.Key("data\\news\\news.inx", "2", "recStatus") == "6"; }, 30000));
+  EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "recStatus"), "6");
   EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "errorHint"), "General Error");
   EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "recStatus"), "4");
+  SendMessageA(Control("btnOptionsCancel"), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitUntil([] { return Shown("pnlChannels"); }, 30000));
+  HWND grid = Control("gridItems");
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  EXPECT_EQ(HintAt(grid, GridCell(4, 2).x, GridCell(4, 2).y), "General Error");
+  EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "recStatus"), "6");
 }
 
 namespace {

@@ -174,6 +174,45 @@ TEST_F(LinksWindow, DroppedLinksAreCheckedAndFiled) {
   EXPECT_TRUE(WaitCount("Pending", 0)) << ReadText(ListFile("Pending"));
 }
 
+TEST_F(LinksWindow, ACheckEndingDuringARunIsFiledAfterIt) {
+  TestDataObject first = LinkData("http://127.0.0.1/a/first.mp3");
+  DropOnBasket(first);
+  ASSERT_TRUE(WaitCount("Music", 1));
+  ASSERT_TRUE(WaitCount("Pending", 0));
+  // The next check takes a while, and a run begins meanwhile.
+  WriteText(in_.Path("Ostrevar.inx"), "[Mode]\r\nmode=slow\r\ndelayMs=3000\r\n");
+  TestDataObject second = LinkData("http://127.0.0.1/a/second.mp3");
+  DropOnBasket(second);
+  HWND authorize = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (authorize = FindWindowA(nullptr, "Authorize")) != nullptr; },
+                        30000));
+  DWORD id = 0;
+  GetWindowThreadProcessId(authorize, &id);
+  HANDLE check = OpenProcess(SYNCHRONIZE, FALSE, id);
+  ASSERT_NE(check, nullptr);
+  DWORD_PTR result = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4FC, 0x4FD, 0, SMTO_NORMAL, 10000, &result));
+  ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4D6, 0x02, 0, SMTO_NORMAL, 10000, &result));
+  // The Recorder records Music's item by its number.
+  const std::string music = ListFile("Music");
+  WritePrivateProfileStringA("1", "recStatus", "4", music.c_str());
+  WritePrivateProfileStringA("1", "localFileName", "first.wav", music.c_str());
+  // The check ends while the run works. Its reply waits: nothing is asked
+  // of the program that would show it has taken the reply, so a while is
+  // given in which a filing would show.
+  EXPECT_EQ(WaitForSingleObject(check, 30000), static_cast<DWORD>(WAIT_OBJECT_0));
+  CloseHandle(check);
+  EXPECT_FALSE(PumpUntil([&] { return Count("Music") != 1 || Count("Pending") != 1; }, 2000));
+  EXPECT_EQ(Item("Music", 1, "recStatus"), "4");
+  // After the run the link is filed beside what the Recorder wrote.
+  ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4D6, 0x04, 0, SMTO_NORMAL, 10000, &result));
+  ASSERT_TRUE(WaitCount("Music", 2));
+  EXPECT_EQ(Item("Music", 1, "recStatus"), "4");
+  EXPECT_EQ(Item("Music", 1, "localFileName"), "first.wav");
+  EXPECT_EQ(Item("Music", 2, "link"), "http://127.0.0.1/a/second.mp3");
+  EXPECT_TRUE(WaitCount("Pending", 0));
+}
+
 TEST_F(LinksWindow, UnclearTypeIsAskedOnTheScreen) {
   WriteText(in_.Path("Ostrevar.inx"),
             "[Mode]\r\nextension=mmm\r\nextensionForChannel=none\r\n");
@@ -195,6 +234,39 @@ TEST_F(LinksWindow, UnclearTypeIsAskedOnTheScreen) {
   EXPECT_EQ(Item("Music", 1, "extension"), "mmm");
   EXPECT_TRUE(PumpUntil([&] { return GetPropA(main_, "OleDropTargetInterface") != nullptr; }));
   EXPECT_EQ(WaitForSingleObject(process_, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
+TEST_F(LinksWindow, ARunBegunWhileTheTypeIsAskedLeavesTheLinkPendingTillAfterIt) {
+  WriteText(in_.Path("Ostrevar.inx"),
+            "[Mode]\r\nextension=mmm\r\nextensionForChannel=none\r\n");
+  TestDataObject stream = LinkData("http://127.0.0.1/f/stream");
+  DropOnBasket(stream);
+  auto answer = [this] {
+    HWND dialog = nullptr;
+    if (!PumpUntil([&] {
+          return (dialog = FindWindowA("TfrmAskFileType", nullptr)) && IsWindowVisible(dialog);
+        }, 30000))
+      return false;
+    SendMessageA(FindControlByName(dialog, "chkTypeMusic"), BM_CLICK, 0, 0);
+    SendMessageA(FindControlByName(dialog, "btnOk"), BM_CLICK, 0, 0);
+    return true;
+  };
+  // The controller starts a run while the question is shown (sent: handled
+  // in the dialog's loop).
+  ASSERT_TRUE(PumpUntil([] { return FindWindowA("TfrmAskFileType", nullptr) != nullptr; }, 30000));
+  DWORD_PTR result = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4D6, 0x02, 0, SMTO_NORMAL, 10000, &result));
+  ASSERT_TRUE(answer());
+  ASSERT_TRUE(PumpUntil([&] { return GetPropA(main_, "OleDropTargetInterface") != nullptr; }));
+  ASSERT_TRUE(ThreadCaughtUp(main_));
+  EXPECT_EQ(Count("Music"), 0);
+  EXPECT_EQ(Count("Pending"), 1);
+  // After the run the link is checked again, and filed.
+  ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4D6, 0x04, 0, SMTO_NORMAL, 10000, &result));
+  ASSERT_TRUE(answer());
+  ASSERT_TRUE(WaitCount("Music", 1));
+  EXPECT_EQ(Item("Music", 1, "extension"), "mmm");
+  EXPECT_TRUE(WaitCount("Pending", 0));
 }
 
 TEST_F(LinksWindow, DroppedFilesAndShortcutsAndPastedLinks) {

@@ -10,6 +10,7 @@
 #include "MailMessage.h"
 #include "../forms/ClipboardOpen.h"
 #include "MainWindowFixture.h"
+#include "TezIniManager.h"
 
 namespace {
 
@@ -50,7 +51,40 @@ MailMessage Record(int code, std::vector<int32_t> values, const char* text = nul
   return m;
 }
 
+// Puts a record into the settings store's queue "halvorn" in the
+// program's folder, as the controller does while the program's mailslot is
+// closed.
+bool QueueMail(const Install& in, const MailMessage& m) {
+  char previous[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, previous);
+  SetCurrentDirectoryA(in.dir.c_str());  // the queue lives in the current folder
+  HMODULE store = LoadLibraryA(in.Path("TezIniManager.dll").c_str());
+  auto send = store ? reinterpret_cast<TezSendMail_t>(
+                          reinterpret_cast<void*>(GetProcAddress(store, "TezSendMail")))
+                    : nullptr;
+  bool ok = send && send("halvorn", &m, nullptr) == 1;
+  if (store) FreeLibrary(store);
+  SetCurrentDirectoryA(previous);
+  return ok;
+}
+
 }  // namespace
+
+TEST(MainRunDisplay, RecordsQueuedForAnEarlierRunAreNotShownInTheNext) {
+  Peer peer;
+  Halvorn h;
+  ASSERT_TRUE(h.Ready());
+  // A run while the program was closed left a report in its queue.
+  ASSERT_TRUE(QueueMail(h.in, Record(4, {3}, "Weather")));
+  ASSERT_TRUE(Click("speedRecordNow"));
+  ASSERT_TRUE(WaitUntil([] { return Peer::Has(kStartSession, 0); }, 30000));
+  // This run's first report comes the same way; once it shows, the one
+  // before it in the queue has had its turn.
+  ASSERT_TRUE(QueueMail(h.in, Record(10, {3, 1000, 2000})));
+  ASSERT_TRUE(WaitUntil([] { return TextOf("lblGlobalStatus") == "Working (00:01)"; }, 30000))
+      << TextOf("lblGlobalStatus");
+  EXPECT_EQ(TextOf("lblChannelName"), "");
+}
 
 TEST(MainRunDisplay, StateOpensTheMailAndRecordsFillTheLabels) {
   Peer peer;

@@ -77,6 +77,26 @@ TEST(Settings, ValuesIntegersAndSections) {
   }
 }
 
+TEST(Settings, SectionOfManyKeysIsListedWhole) {
+  ASSERT_TRUE(IniManagerLoad());
+  // 700 names take more than 8 KB as a list.
+  std::string text = "[Many]\r\n";
+  for (int k = 1; k <= 700; ++k) text += "tempFile" + std::to_string(k) + "=t\r\n";
+  text += "last=kept\r\n";
+  FILE* f = std::fopen("many.inx", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  TIniFile ini("many.inx");
+  TStringList keys;
+  ini.ReadSection("Many", keys);
+  ASSERT_EQ(keys.Count(), 701);
+  EXPECT_EQ(keys.Strings(700), "last");
+  TStringList values;
+  ini.ReadSectionValues("Many", values);
+  EXPECT_EQ(values.Values("last"), "kept");
+}
+
 TEST(Settings, RefusedWritesRaiseWithTheFileName) {
   ASSERT_TRUE(IniManagerLoad());
   TIniFile ini("no_such_folder\\x.inx");
