@@ -170,7 +170,9 @@ bool StreamPlayer::WaitForThread(DWORD ms) {
 // disabled for good, and the sink unfreed.
 void StreamPlayer::ReleasePlayback() {
   if (!thread_) return;
+  SuspendThread(thread_);
   SetThreadPriority(thread_, THREAD_PRIORITY_HIGHEST);
+  ResumeThread(thread_);
   // Raised before a paused thread is let go, so that it decodes and queues
   // nothing more, and before the mutex, so that a thread waiting inside a
   // seek for a growing file gives up and lets go of the mutex.

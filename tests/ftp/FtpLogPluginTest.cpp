@@ -662,6 +662,19 @@ TEST_F(LogPlugin, WithoutAMailslotNameTheMailGoesToTheRecorders) {
   EXPECT_EQ((std::vector<int32_t>{TEZ_EVENT_START, TEZ_EVENT_STOP}), events);
 }
 
+// The FTP and log plug-ins alike: mail goes to the target of the latest
+// Initialize, also when the dialog of the first stays.
+TEST_F(LogPlugin, ASecondInitializeSendsMailTheNewWay) {
+  WriteIni("TezItemOperators.inx", "");
+  DeleteFileA("TezP1.inx");
+  // First nowhere (no mailslot, no hook), then to the hook.
+  ASSERT_EQ(1, log.init3(host, "\\\\.\\mailslot\\unused", nullptr, 0, 0, nullptr));
+  ASSERT_EQ(1, log.init3(host, nullptr, Hook, 0, 0, nullptr));
+  log.sendLog();  // nothing to send: a start and a stop
+  ASSERT_TRUE(WaitStops(1));
+  EXPECT_EQ(1, CountEvents(TEZ_EVENT_START));
+}
+
 }  // namespace
 
 namespace {

@@ -1,11 +1,14 @@
 // The record as senders fill it and readers take its text, and the
 // duplicate filter and order of a server's queue.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "../widgets/ImportHook.h"
 #include "MailSlot.h"
 
 TEST(MailRecord, FillCutsTextAndValuesAndKeepsIdAndCategory) {
@@ -128,6 +131,17 @@ TEST(MailQueue, OnlyACopyOfARecordTakenIsARepeat) {
   }
 }
 
+namespace {
+
+// What every read of the performance counter gives while it stands still.
+LARGE_INTEGER g_counterAt;
+BOOL WINAPI StandingCounter(LARGE_INTEGER* value) {
+  *value = g_counterAt;
+  return TRUE;
+}
+
+}  // namespace
+
 // One sender's sends within a counter tick still carry ids of their own.
 TEST(MailRecord, SendsOfOneSenderCarryIdsEachPastTheLast) {
   CMailSlot client;
@@ -136,7 +150,16 @@ TEST(MailRecord, SendsOfOneSenderCarryIdsEachPastTheLast) {
   ASSERT_EQ(client.Initialize("\\\\.\\mailslot\\unused", TEZ_MAIL_ITEM_OPERATOR, 1, nullptr), 1);
   g_sentIds.clear();
   for (int i = 0; i < 2000; ++i) client.SendMail(TEZ_MSG_STATUS, i);
-  ASSERT_EQ(g_sentIds.size(), 2000u);
+  {
+    // Every read gives one value, as reads within one tick of the counter
+    // do (the library is linked into this program).
+    QueryPerformanceCounter(&g_counterAt);
+    ImportHook standing("kernel32.dll", "QueryPerformanceCounter",
+                        reinterpret_cast<void*>(&StandingCounter));
+    ASSERT_TRUE(standing.Installed());
+    for (int i = 0; i < 20; ++i) client.SendMail(TEZ_MSG_STATUS, i);
+  }
+  ASSERT_EQ(g_sentIds.size(), 2020u);
   for (size_t i = 1; i < g_sentIds.size(); ++i)
     ASSERT_GT(static_cast<int32_t>(static_cast<uint32_t>(g_sentIds[i]) -
                                    static_cast<uint32_t>(g_sentIds[i - 1])), 0)

@@ -95,13 +95,16 @@ TEST(MailSlot, ReaderDropsRepeatsAndRecordsOfTheWrongSize) {
   CMailSlot server;
   ASSERT_EQ(server.Initialize(name.c_str(), TEZ_MAIL_RECORDER, 0, window.Handle()), 1);
   RawWriter writer(name);
-  const std::vector<char> oversized(300, 'o'), shortOne(100, 's');
+  const std::vector<char> oversized(300, 'o');
   ASSERT_TRUE(writer.WriteRecord(0));  // the reader's fresh ring holds id 0
   ASSERT_TRUE(writer.WriteRecord(5));
   ASSERT_TRUE(writer.WriteRecord(5));
   ASSERT_TRUE(writer.WriteRecord(5, 55));  // another sender's record of that id
   ASSERT_TRUE(writer.Write(oversized.data(), 300));
-  ASSERT_TRUE(writer.Write(shortOne.data(), 100));
+  MailMessage cut = {};  // a sound record's first 100 bytes
+  cut.id = 40;
+  cut.category = TEZ_MAIL_MEDIA;
+  ASSERT_TRUE(writer.Write(&cut, 100));
   // Records of the right size that cannot be ours: an unknown sender, a
   // text length out of bounds.
   MailMessage stranger = {};

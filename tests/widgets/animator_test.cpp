@@ -194,18 +194,29 @@ TEST(GIFAnimator, DesignerShowsADashedFrameAroundEmptyAndTransparentImages) {
   EXPECT_EQ(topEdge(120, opaque->Width()).first, 0);
 }
 
-// Each setting of Animate runs its steps, also when it has that value.
+// Each setting of Animate runs its steps, also when it has that value; a
+// stop repaints before its event.
 TEST(GIFAnimator, SettingAnimateToItsValueRunsItsSteps) {
   Application->Initialize();
   AnimatorForm form(nullptr);
   auto* animator = new TGIFAnimator(&form);
   animator->SetParent(&form);
   LoadInto(animator, "solid3.gif");
+  form.Show();
   int starts = 0, stops = 0;
+  // The picture is marked for repainting before OnStop: the handler may
+  // free the animator, and nothing of it is touched after the handler.
+  bool marked = false;
   animator->OnStart = [&](TObject*) { ++starts; };
-  animator->OnStop = [&](TObject*) { ++stops; };
+  animator->OnStop = [&](TObject*) {
+    ++stops;
+    RECT r;
+    marked = GetUpdateRect(form.Handle(), &r, FALSE) != 0;
+  };
+  UpdateWindow(form.Handle());
   animator->SetAnimate(false);
   EXPECT_EQ(stops, 1);
+  EXPECT_TRUE(marked) << "OnStop came before the repaint";
   animator->SetAnimate(true);
   animator->SetAnimate(true);
   EXPECT_EQ(starts, 2);

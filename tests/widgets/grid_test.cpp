@@ -299,8 +299,8 @@ TEST_F(GridTest, OutOfRangeEntriesAreNotWritten) {
   EXPECT_EQ(copy.CellHint(1, 0), "");
 }
 
-// Shrinking the grid drops the attributes of the columns and rows that
-// went; growing it again shows the defaults there.
+// Shrinking the grid drops the attributes and marks of the columns and
+// rows that went; growing it again shows the defaults there.
 TEST_F(GridTest, ShrinkingCutsColumnAndRowTables) {
   grid_->SetColCount(6);
   grid_->SetRowCount(6);
@@ -312,6 +312,7 @@ TEST_F(GridTest, ShrinkingCutsColumnAndRowTables) {
   grid_->GetBrushCol(5)->SetColor(clRed);
   grid_->SetAlignRow(5, TMyAlign::alRight);
   grid_->SetHintCell(1, 5, "row five");
+  grid_->SetSelectedRow(5, true);
   grid_->SetColCount(5);
   grid_->SetRowCount(5);
   grid_->SetColCount(6);
@@ -323,6 +324,7 @@ TEST_F(GridTest, ShrinkingCutsColumnAndRowTables) {
   EXPECT_EQ(grid_->CellHint(1, 5), "");
   EXPECT_EQ(grid_->CellSelectedColor(5, 2), grid_->SelectedCellColor());
   EXPECT_EQ(grid_->CellBrushColor(5, 2), grid_->CellBrushColor(4, 2));
+  EXPECT_FALSE(grid_->GetSelectedRow(5));
 }
 
 // Mutated copies of good stored data either load or raise a read error.

@@ -691,9 +691,14 @@ TEST(OwnerDrawnMenu, PaintsTheBackgroundStyle) {
   Paint(item, c);
   EXPECT_EQ(c.at(126, 12), RGB(0, 255, 0));
   EXPECT_EQ(c.at(1, 1), RGB(0, 255, 0));
+  // A new colour alone shows at the next paint, and so does a new
+  // background: neither is served from the cache of the old one.
+  menu.SetColor(clBlue);
+  PixelCanvas b(128, 24);
+  Paint(item, b);
+  EXPECT_EQ(b.at(126, 12), RGB(0, 0, 255));
   menu.Background()->SetStyle(oxmHorzGradient);
   menu.Background()->SetGradient(clRed);
-  menu.SetColor(clBlue);
   PixelCanvas d(128, 24);
   Paint(item, d);
   EXPECT_EQ(d.at(0, 12), RGB(255, 0, 0));

@@ -99,6 +99,16 @@ TEST_F(ButtonTest, PositionButtonShowsThePictureOfEachState) {
   TTezMMBut* none = CreatePositionButton(9, GetModuleHandleA(nullptr), form_, form_, 40, 10, true,
                                          true, "", 0, 0);
   EXPECT_TRUE(none->PicNormal()->Empty());
+  // Without pictures it shows as a plain button with its caption.
+  none->SetCaption("WW");
+  none->SetFontColor(clRed);
+  Shown(none, 0, 0);
+  int text = 0;
+  HDC dc = GetDC(none->Handle());
+  for (int x = 0; x < none->Width(); ++x)
+    for (int y = 0; y < none->Height(); ++y) text += GetPixel(dc, x, y) == kRed;
+  ReleaseDC(none->Handle(), dc);
+  EXPECT_GT(text, 5) << "no caption drawn";
   try {
     CreatePositionButton(1, GetModuleHandleA(nullptr), form_, form_, 70, 10, true, true, "", 0, 0);
     ADD_FAILURE() << "no exception";

@@ -1,6 +1,7 @@
 // The timer with its own thread: ticks on the main thread, a zero interval
-// or a missing handler stops it, a new handler keeps its period, and after
-// its destruction no tick comes.
+// or a missing handler stops it, a new handler keeps its period, a new
+// interval or a restart begins a whole period, and after its destruction no
+// tick comes.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,29 @@ TEST(ThreadedTimer, NewHandlerKeepsThePeriod) {
     timer.SetOnTimer(count);
     return ticks > 0;
   }, 30000)) << "no tick while the handler was replaced";
+}
+
+TEST(ThreadedTimer, AReApplyBeginsAWholeNewPeriod) {
+  TThreadedTimer timer(nullptr);
+  timer.SetInterval(1000);
+  int ticks = 0;
+  timer.SetOnTimer([&](TObject*) { ++ticks; });
+  // A longer interval set right after a tick: what was left of the old
+  // period brings no tick.
+  ASSERT_TRUE(PumpUntil([&] { return ticks == 1; }, 30000));
+  timer.SetInterval(60000);
+  TicksPassed(1000, 2);
+  EXPECT_EQ(ticks, 1) << "the old period ended in a tick";
+  // Switched off for longer than a period and on again: the first tick
+  // comes a whole period after the switch, not at once.
+  timer.SetInterval(1000);
+  ASSERT_TRUE(PumpUntil([&] { return ticks == 2; }, 30000));
+  timer.SetEnabled(false);
+  TicksPassed(1000, 2);
+  timer.SetEnabled(true);
+  TicksPassed(300, 1);
+  EXPECT_EQ(ticks, 2) << "a tick came at once after the switch";
+  EXPECT_TRUE(PumpUntil([&] { return ticks == 3; }, 30000));
 }
 
 TEST(ThreadedTimer, NoTickAfterDestruction) {

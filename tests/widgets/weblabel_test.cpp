@@ -101,11 +101,12 @@ class WebLabelTest : public ::testing::Test {
 
 TEST_F(WebLabelTest, ClickOpensLinkQuotedThroughRegisteredProgram) {
   Register(kPageExt, PeerPath());
-  label_->WebLink = "http://127.0.0.1/a page?x=1&y=2";
+  // One parameter, whatever the link holds: a quote inside it is escaped.
+  label_->WebLink = "http://127.0.0.1/a page?x=\"1\"&y=2";
   ClickLabel();
   EXPECT_EQ(clicks_, 1);
   ASSERT_TRUE(WaitForLog("a page"));
-  EXPECT_NE(ReadAll(log_).find("\"http://127.0.0.1/a page?x=1&y=2\""), std::string::npos)
+  EXPECT_NE(ReadAll(log_).find("\"http://127.0.0.1/a page?x=%221%22&y=2\""), std::string::npos)
       << ReadAll(log_);
   EXPECT_EQ(reports_, "");
 }

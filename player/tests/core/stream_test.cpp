@@ -165,6 +165,28 @@ TEST(FrameReader, OtherSamplingRateIsNotSyncedTo) {
   EXPECT_EQ(reader.FramePosition(1), 384 + 576);
 }
 
+// A layer's bit-rate rules apply to its own frames only: Layer I frames at
+// a rate that Layer II forbids for two channels still count after Layer II.
+TEST(FrameReader, EachFrameIsCheckedByTheRulesOfItsOwnLayer) {
+  testkit::Pcm music = MakeSignal(48000, 0.5, {{{440, 0.3}}, {{660, 0.3}}});
+  ASSERT_TRUE(testkit::EncodeLayer2(music, "rules2.mp2", 's', 128));
+  std::vector<uint8_t> file = testkit::ReadFile("rules2.mp2");
+  ASSERT_GE(file.size(), 10u * 384);
+  file.resize(10 * 384);
+  Layer1Options o;
+  o.bitRateIndex = 2;  // 64 kbit/s
+  std::vector<uint8_t> layer1 = testkit::WriteLayer1(MakeSignal(48000, 0.1, {{{440, 0.3}}, {{660, 0.3}}}), o);
+  ASSERT_EQ(layer1.size(), 12u * 64);
+  file.insert(file.end(), layer1.begin(), layer1.end());
+  ASSERT_TRUE(testkit::WriteFile("rules.mpa", file.data(), file.size()));
+  FrameReader reader("rules.mpa");
+  FrameHeader h;
+  int layers[4] = {};
+  while (reader.ReadHeader(h)) ++layers[h.layer];
+  EXPECT_EQ(layers[2], 10);
+  EXPECT_EQ(layers[1], 12);
+}
+
 TEST(FrameReader, BitsPastTheBodyAreZero) {
   std::vector<uint8_t> frames = Layer1Frames(1);
   for (size_t i = 4; i < 384; ++i) frames[i] = 0xFF;  // first body all ones

@@ -276,6 +276,9 @@ TEST(Layer3Stereo, LsfIntensityPositionsAndTheirNoneValue) {
   ch[1].scaleLong[1] = 3;  // odd: left scaled
   ch[1].scaleLong[2] = 4;  // even: right scaled
   ch[1].scaleLong[3] = 7;  // the partition's top value: no intensity
+  ch[1].maxLong[5] = ch[1].maxLong[6] = 15;  // four-bit partition
+  ch[1].scaleLong[5] = 7;   // a position there: left scaled
+  ch[1].scaleLong[6] = 15;  // its top value: no intensity
   ch[1].scaleLong[20] = 1;
   Layer3GranuleInfo right = LongGranule();
   right.scalefacCompress = 1;  // intensity_scale 1: steps of 2^-1/2
@@ -284,7 +287,8 @@ TEST(Layer3Stereo, LsfIntensityPositionsAndTheirNoneValue) {
     int line;
     float left, right;
   } expect[] = {{0, 1.0f, 1.0f},   {6, 0.5f, 1.0f},     {12, 1.0f, 0.5f},
-                {18, 1.0f, 0.0f},  {500, 0.70710677f, 1.0f}, {575, 0.70710677f, 1.0f}};
+                {18, 1.0f, 0.0f},  {30, 0.25f, 1.0f},   {36, 1.0f, 0.0f},
+                {500, 0.70710677f, 1.0f}, {575, 0.70710677f, 1.0f}};
   for (const Expect& e : expect) {
     EXPECT_NEAR(ch[0].xr[e.line], e.left, 1e-6) << e.line;
     EXPECT_NEAR(ch[1].xr[e.line], e.right, 1e-6) << e.line;

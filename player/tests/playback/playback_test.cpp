@@ -456,6 +456,117 @@ TEST_F(Playback, PauseThenPlayAfterTheEndPlaysAgain) {
   EXPECT_EQ(Frames(), (std::vector<int>{0, 16, 32, 39}));
 }
 
+// The lock the player shares with its decoding thread is its own: a mutex
+// named "m" that is held elsewhere (here by the test, as another program
+// might hold one) holds no playback up.
+TEST_F(Playback, AMutexOfAnotherProgramHoldsNothingUp) {
+  HANDLE other = CreateMutexA(nullptr, TRUE, "m");
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(player_.Open("f40.mp2", notify_, trackbar_), 1);
+  player_.Play();
+  EXPECT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }));
+  EXPECT_EQ(Frames(), (std::vector<int>{0, 16, 32, 39}));
+  ReleaseMutex(other);
+  CloseHandle(other);
+}
+
+namespace {
+
+// The device reset of a seek, which the decoding thread makes while it
+// holds the lock it shares with the player, held until the test lets it
+// go (once, when armed).
+typedef MMRESULT(WINAPI* ResetCall)(HWAVEOUT);
+ResetCall realReset;
+std::atomic<bool> resetArmed{false};
+HANDLE resetEntered, resetGo;
+MMRESULT WINAPI HeldReset(HWAVEOUT device) {
+  if (resetArmed.exchange(false)) {
+    SetEvent(resetEntered);
+    WaitForSingleObject(resetGo, 30000);
+  }
+  return realReset(device);
+}
+
+}  // namespace
+
+// A pause that comes while the decoding thread holds that lock holds the
+// thread only once it has let the lock go: the player's calls that take it
+// still answer while paused.
+TEST_F(Playback, APauseInsideTheLockLeavesTheLockFree) {
+  testkit::ImportHook hook("winmm.dll", "waveOutReset", reinterpret_cast<void*>(&HeldReset));
+  ASSERT_NE(hook.Original(), nullptr);
+  realReset = reinterpret_cast<ResetCall>(hook.Original());
+  resetEntered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  resetGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
+  player_.Play();
+  ASSERT_TRUE(PumpUntil([] { return LastFrame() >= 16; }));
+  resetArmed = true;
+  EXPECT_NE(player_.SeekToFrame(100), 0);
+  ASSERT_EQ(WaitForSingleObject(resetEntered, 30000), WAIT_OBJECT_0);
+  player_.Pause();
+  SetEvent(resetGo);
+  std::atomic<bool> answered{false};
+  std::thread hold([&] { answered = player_.HoldTrackbar() == 1; });
+  EXPECT_TRUE(PumpUntil([&] { return answered.load(); }))
+      << "a call of the player waited for a thread paused inside the lock";
+  player_.Pause();  // playing again, and the call answers whatever it waited for
+  hold.join();
+  CloseHandle(resetEntered);
+  CloseHandle(resetGo);
+}
+
+namespace {
+
+// A device that keeps the third buffer written to it until it is reset,
+// and notes whether that buffer was filled or written again meanwhile.
+typedef MMRESULT(WINAPI* WriteCall)(HWAVEOUT, LPWAVEHDR, UINT);
+WriteCall realWrite;
+ResetCall realKeptReset;
+int writes;
+LPWAVEHDR kept;
+std::vector<char> keptData;
+bool keptTouched;
+MMRESULT WINAPI KeepingWrite(HWAVEOUT device, LPWAVEHDR header, UINT size) {
+  if (header == kept) keptTouched = true;
+  if (++writes != 3) return realWrite(device, header, size);
+  kept = header;
+  keptData.assign(header->lpData, header->lpData + header->dwBufferLength);
+  header->dwFlags |= WHDR_INQUEUE;
+  return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI GivingBackReset(HWAVEOUT device) {
+  if (kept) {
+    if (memcmp(kept->lpData, keptData.data(), keptData.size()) != 0) keptTouched = true;
+    kept->dwFlags = (kept->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    kept = nullptr;
+  }
+  return realKeptReset(device);
+}
+
+}  // namespace
+
+// A buffer that the device keeps past the wait for it is taken back by a
+// reset of the device before it is filled again; the playback goes on.
+TEST_F(Playback, ABufferTheDeviceKeepsIsTakenBackByAResetBeforeItIsFilledAgain) {
+  testkit::ImportHook write("winmm.dll", "waveOutWrite", reinterpret_cast<void*>(&KeepingWrite));
+  testkit::ImportHook reset("winmm.dll", "waveOutReset", reinterpret_cast<void*>(&GivingBackReset));
+  ASSERT_NE(write.Original(), nullptr);
+  ASSERT_NE(reset.Original(), nullptr);
+  realWrite = reinterpret_cast<WriteCall>(write.Original());
+  realKeptReset = reinterpret_cast<ResetCall>(reset.Original());
+  writes = 0;
+  kept = nullptr;
+  keptTouched = false;
+  ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
+  player_.Play();
+  // The wait for the kept buffer lasts its 10 s.
+  EXPECT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }));
+  EXPECT_GT(writes, 3);
+  EXPECT_EQ(kept, nullptr) << "the kept buffer was never taken back";
+  EXPECT_FALSE(keptTouched) << "a buffer the device kept was filled or written again";
+}
+
 TEST_F(Playback, ASeekPastTheLastFrameEndsAsTheEndOfTheFileDoes) {
   // One small frame, then 200 large ones: the count guessed from the first
   // frame is far too high.
