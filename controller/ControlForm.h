@@ -158,6 +158,9 @@ class TForm1 : public TForm {
   void MailSlotPellomarBinMessageAvail(const char* data, int len);
   void OnMailArrived();
   int DropQueuedMail();
+  // Empties the main program's queue: called as a run starts, when nothing
+  // of that run can be in it yet.
+  void DropMainQueue();
   bool RunEnded() const { return recorderState_.state == 4 || recorderState_.state == 5; }
 
   // Daily schedule and media settings (ControlSchedule.cpp).

@@ -163,6 +163,7 @@ void TForm1::OnChannelsSaved(WPARAM mode) {
   }
   FlagScope inProgress(startInProgress_);
   PostToSelf(WM_TEZ_UPDATE_CANCEL);
+  DropMainQueue();
   const int kind = mode == 100 ? 1 : mode == 150 ? 2 : 0;
   SetRecorderState(recorderState_, kind, 7);
   bool started = false;

@@ -8,7 +8,7 @@
 static CIniManager* g_instance = nullptr;
 
 CIniManager::CIniManager(const char* path, int load)
-    : CDllWrapper(path, nullptr), m_buffer{} {
+    : CDllWrapper(path, nullptr), m_buffer(256, '\0') {
   g_instance = this;
   if (load) Load();
 }
@@ -26,12 +26,17 @@ void CIniManager::ResolveExports() {
 CIniManager* CIniManager::Instance() { return g_instance; }
 
 const char* CIniManager::GetString(const char* file, const char* section, const char* key) {
-  m_buffer[0] = '\0';
-  if (m_getString &&
-      m_getString(section, key, nullptr, m_buffer, static_cast<int>(sizeof m_buffer), file) <= 0)
+  // The store cuts a value to the buffer: one that fills it is read again
+  // with a larger buffer, so values come whole.
+  for (;;) {
+    const int size = static_cast<int>(m_buffer.size());
     m_buffer[0] = '\0';
-  m_buffer[sizeof m_buffer - 1] = '\0';
-  return m_buffer;
+    int n = m_getString ? m_getString(section, key, nullptr, m_buffer.data(), size, file) : 0;
+    if (n <= 0) m_buffer[0] = '\0';
+    m_buffer[size - 1] = '\0';
+    if (n < size - 1 || size >= (1 << 24)) return m_buffer.data();
+    m_buffer.resize(m_buffer.size() * 4);
+  }
 }
 
 int CIniManager::GetInt(const char* file, const char* section, const char* key) {

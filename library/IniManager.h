@@ -18,8 +18,8 @@ class CIniManager : public CDllWrapper {
 
   static CIniManager* Instance();
 
-  // The value, or "" when missing; cut to 255 characters. The text lives in
-  // one buffer shared by all reads: valid until the next read.
+  // The whole value, or "" when missing. The text lives in one buffer
+  // shared by all reads: valid until the next read.
   const char* GetString(const char* file, const char* section, const char* key);
   int GetInt(const char* file, const char* section, const char* key);
   // The key names of a section, in file order.
@@ -33,7 +33,7 @@ class CIniManager : public CDllWrapper {
   TezGetString_t m_getString = nullptr;
   TezWriteString_t m_writeString = nullptr;
   TezReloadFile_t m_reloadFile = nullptr;
-  char m_buffer[256];
+  std::vector<char> m_buffer;
 };
 
 // The current directory, "\" and name (the current directory read in full).

@@ -76,6 +76,10 @@ int CRecorderChannel::Load() {
   m_itemFile = m_workingFolder + ini->GetString(data, section, "iniFile");
   m_oldItemsFile = m_workingFolder + ini->GetString(data, section, "oldItemsFile");
   m_numberEntries = ini->GetInt(m_itemFile.c_str(), "Entry List", "numberEntries");
+  // A channel holds at most 75 items; a file that claims more is read so far.
+  const int kMaxEntries = 75;
+  if (m_numberEntries < 0) m_numberEntries = 0;
+  if (m_numberEntries > kMaxEntries) m_numberEntries = kMaxEntries;
   m_maxIndex = ini->GetInt(m_itemFile.c_str(), "Entry List", "maxIndex");
   Report("Number of Items : %d", m_numberEntries);
   for (int number = 1; number <= m_numberEntries; ++number) {

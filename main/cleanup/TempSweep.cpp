@@ -35,8 +35,20 @@ std::string Upper(const std::string& s) {
   return u;
 }
 
-// Every temporary file that an item of the list names, upper-cased.
-void Named(const TChannelList& list, std::set<std::string>& names) {
+// A file name in the one form both sides are compared in: full, with no
+// "." or ".." left (a relative name taken from dir), upper-cased. The
+// Recorder and the plug-ins write names as program folder + "..\...".
+std::string Normal(const std::string& dir, const std::string& name) {
+  if (name.empty()) return "";
+  bool absolute = (name.size() > 1 && name[1] == ':') || name[0] == '\\';
+  std::string path = absolute ? name : dir + "\\" + name;
+  char full[MAX_PATH] = {};
+  DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+  return Upper(n == 0 || n >= MAX_PATH ? path : std::string(full, n));
+}
+
+// Every temporary file that an item of the list names, in normal form.
+void Named(const std::string& dir, const TChannelList& list, std::set<std::string>& names) {
   std::vector<int> lists;
   for (int n = 1; n <= list.Count(); ++n) lists.push_back(n);
   for (int n : {TChannelList::DeletedList, TChannelList::PendingList, TChannelList::RejectedList})
@@ -46,7 +58,7 @@ void Named(const TChannelList& list, std::set<std::string>& names) {
     if (!contents) continue;
     for (int item = 1; item <= contents->Count(); ++item)
       for (int k = 1; k <= contents->TempFileCount(item); ++k)
-        names.insert(Upper(contents->TempFileName(item, k)));
+        names.insert(Normal(dir, contents->TempFileName(item, k)));
   }
 }
 }  // namespace
@@ -69,15 +81,15 @@ std::vector<std::string> SweepTempFolder(const std::string& dir,
 
   std::set<std::string> named;
   for (const TChannelList* list : inMemory)
-    if (list) Named(*list, named);
+    if (list) Named(dir, *list, named);
   std::string data = FolderOf(dir, param.ReadString("Folders", "dataFolder", ""));
   if (!data.empty() && IsFile(data + "TezData.inx")) {
     auto saved = std::make_unique<TChannelList>(data, "TezData.inx");
-    Named(*saved, named);
+    Named(dir, *saved, named);
     saved->doNotSave = 1;
   }
   for (const std::string& file : found) {
-    if (named.count(Upper(file))) continue;
+    if (named.count(Normal(dir, file))) continue;
     if (DeleteFileA(file.c_str())) deleted.push_back(file);
   }
   return deleted;

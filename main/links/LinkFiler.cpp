@@ -49,11 +49,27 @@ bool TLinkFiler::IsInactiveChannel(const std::string& section) const {
   return n >= 1 && n <= TChannelList::MaxChannels && list_->GetActive(n) != 1;
 }
 
+void TLinkFiler::Save(TContentSection* list) {
+  try {
+    list->Save();
+  } catch (const std::exception& e) {
+    if (OnSaveFailed) OnSaveFailed(list->GetSection(), e.what());
+  }
+}
+
 bool TLinkFiler::AddToList(const TTezAddFileStuct& record) {
+  refusal_ = "the list is missing or full";
+  for (const std::string* text : {&record.localFileName, &record.link, &record.originalLink,
+                                  &record.extension})
+    if (text->find_first_of("\r\n") != std::string::npos) {
+      refusal_ = "a text of it holds a line break";
+      return false;
+    }
   TContentSection* target = ListOf(record.listName);
   if (!target) return false;
   int n = target->AddItem();
   if (n == 0) return false;
+  refusal_.clear();
   target->SetLocalFileName(n, record.localFileName);
   target->SetLink(n, record.link);
   target->SetDescription(n, record.originalLink);
@@ -65,11 +81,7 @@ bool TLinkFiler::AddToList(const TTezAddFileStuct& record) {
   if (!SameText(record.listName, "Deleted") && !SameText(record.listName, "Pending") &&
       TrimChannel(record.listName) && OnMovedToDeleted)
     OnMovedToDeleted();
-  try {
-    target->Save();
-  } catch (const std::exception&) {
-    // The item stays in memory and is written with the list later.
-  }
+  Save(target);
   return true;
 }
 
@@ -91,12 +103,7 @@ bool TLinkFiler::TrimChannel(const std::string& section) {
     moved = true;
   }
   while (deleted->Count() > MaxDeletedItems) deleted->DeleteItem(1, true);
-  if (moved) {
-    try {
-      deleted->Save();
-    } catch (const std::exception&) {
-    }
-  }
+  if (moved) Save(deleted);
   return moved;
 }
 
@@ -139,14 +146,20 @@ bool SameExtension(std::string a, std::string b) {
 
 TLinkFiler::TReplyResult TLinkFiler::ApplyReply(const std::string& path, const TAskFileType& ask) {
   TReplyResult result;
-  TContentSection* pending = ListOf("Pending");
   // The reply answers the link the request named: when the list changed
   // meanwhile, that link is looked for; a link no longer pending is dropped.
-  int item = 0;
-  for (int n = 1; pending && n <= pending->Count() && item == 0; ++n)
-    if (pending->GetLink(n) == checkedLink_) item = n;
+  const std::string checked = checkedLink_;
   checkedLink_.clear();
-  if (item == 0) return result;
+  TContentSection* pending = nullptr;
+  int item = 0;
+  auto findChecked = [&] {
+    pending = ListOf("Pending");
+    item = 0;
+    for (int n = 1; pending && n <= pending->Count() && item == 0; ++n)
+      if (pending->GetLink(n) == checked) item = n;
+    return item != 0;
+  };
+  if (!findChecked()) return result;
   std::string itemLink = pending->GetLink(item);
   TTezAddFileStuct record;
   record.localFileName = pending->GetLocalFileName(item);
@@ -161,8 +174,11 @@ TLinkFiler::TReplyResult TLinkFiler::ApplyReply(const std::string& path, const T
     if (ext.empty()) ext = LinkExtension(record.link);
     std::string channelExt = reply.ReadString("Reply", "extensionForChannel", ext);
     if (!FileIsLegal(channelExt)) channelExt = ext;
-    if (!FileIsLegal(channelExt) && ask && SameExtension(ext, DefaultFileExtension()))
+    if (!FileIsLegal(channelExt) && ask && SameExtension(ext, DefaultFileExtension())) {
       ask(itemLink, ext, ext, channelExt);
+      // The lists went on changing while the question waited.
+      if (!findChecked()) return result;
+    }
     record.extension = ext;
     if (FileIsLegal(channelExt)) {
       record.listName = FileSectionName(channelExt);
@@ -184,10 +200,7 @@ TLinkFiler::TReplyResult TLinkFiler::ApplyReply(const std::string& path, const T
   }
   if (result.filed || result.rejected) {
     pending->DeleteItem(item, false);
-    try {
-      pending->Save();
-    } catch (const std::exception&) {
-    }
+    Save(pending);
   } else {
     result.kept = true;
   }

@@ -38,10 +38,15 @@ class TLinkFiler {
 
   // Appends the record to its list, saves the list and keeps channels and
   // Rejected to 50 items (older ones to Deleted, which keeps 20). False
-  // when the list is missing or full: nothing was added.
+  // when the list is missing or full, or a text holds a line break (no
+  // list could store it): nothing was added, and Refusal() says why.
   bool AddToList(const TTezAddFileStuct& record);
+  const std::string& Refusal() const { return refusal_; }
   // Called when an add moved items to Deleted.
   std::function<void()> OnMovedToDeleted;
+  // Called with the list's section and the reason when a list could not be
+  // written; its items stay in memory and go with the next save.
+  std::function<void(const std::string& list, const std::string& why)> OnSaveFailed;
   // The list of that section exists and is a channel that is not active.
   bool IsInactiveChannel(const std::string& section) const;
   // The first Pending link, or empty without one.
@@ -73,8 +78,10 @@ class TLinkFiler {
  private:
   TContentSection* ListOf(const std::string& section) const;
   bool TrimChannel(const std::string& section);
+  void Save(TContentSection* list);
   std::vector<std::pair<std::string, std::string>> table_;  // extension, section
   std::string checkedLink_;
+  std::string refusal_;
   TChannelList* list_;
 };
 

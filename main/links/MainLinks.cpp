@@ -8,7 +8,23 @@
 
 namespace {
 const char* const InactiveNote = "Note: Some files were added to inactive channels";
+
+// Thrown out of the question about a link's type when a run began while it
+// was shown: nothing is filed then.
+struct TRunBegan {};
+
+// The text without the blanks, tabs and line breaks around it.
+std::string WithoutWhiteSpace(const std::string& text) {
+  size_t first = 0, last = text.size();
+  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+  return text.substr(first, last - first);
 }
+
+bool HoldsLineBreak(const std::string& text) {
+  return text.find_first_of("\r\n") != std::string::npos;
+}
+}  // namespace
 
 bool IsPastedLink(const std::string& text) {
   size_t at = UpperCase(text).find("://");
@@ -28,6 +44,9 @@ TMainLinks::TMainLinks(TForm1& form) : form_(form), filer_(nullptr) {
                         [this](TMessage&) { ShowNoInetConnection(&form_); });
   filer_.OnMovedToDeleted = [this] {
     if (form_.memoPreview) form_.memoPreview->SetCaption("");
+  };
+  filer_.OnSaveFailed = [this](const std::string& list, const std::string& why) {
+    Status("Could not save " + list + ": " + why, 20);
   };
   AskFileType = [this](const std::string& link, const std::string& extension,
                        std::string& outExtension, std::string& outChannelExtension) {
@@ -80,19 +99,26 @@ void TMainLinks::OnDrop() {
 
 bool TMainLinks::AddAndNote(const TTezAddFileStuct& record, bool& inactive) {
   if (!filer_.AddToList(record)) {
-    Status("Could not add to " + record.listName + ": the list is missing or full", 20);
+    Status("Could not add to " + record.listName + ": " + filer_.Refusal(), 20);
     return false;
   }
   if (filer_.IsInactiveChannel(record.listName)) inactive = true;
   return true;
 }
 
-void TMainLinks::ProcessDraggedLink(const std::string& link) {
+void TMainLinks::ProcessDraggedLink(const std::string& text) {
   if (form_.options.useDialer == 2) {
     PostMessageA(form_.Handle(), WM_TEZ_NO_INET_CONNECTION, 0, 0);
     return;
   }
+  const std::string link = WithoutWhiteSpace(text);
   if (link.size() < 3) return;
+  // No list can store a value of more than one line.
+  if (HoldsLineBreak(link)) {
+    Status("Not taken: the link holds a line break", 20);
+    PlayWave(form_.options.linkRejectWave);
+    return;
+  }
   filer_.SetList(form_.channelList.get());
   bool inactive = false;
   TTezAddFileStuct record;
@@ -103,7 +129,7 @@ void TMainLinks::ProcessDraggedLink(const std::string& link) {
       PlayWave(form_.options.linkRejectWave);
       return;
     }
-    if (!pendingBusy) pendingCountdown = form_.options.pendingDelay;
+    PendingAdded();
     StartDoor();
     PlayWave(form_.options.linkDropWave);
   } else if (filer_.FileIsLegal(link) && FileExists(link)) {
@@ -150,7 +176,12 @@ void TMainLinks::mnuPasteLinkClick() {
   } catch (const Exception&) {
     return;
   }
+  text = WithoutWhiteSpace(text);
   if (IsPastedLink(text)) ProcessDraggedLink(text);
+}
+
+void TMainLinks::PendingAdded() {
+  if (!pendingBusy) pendingCountdown = form_.options.pendingDelay;
 }
 
 void TMainLinks::CopyLinkClick(TContentSection* contents, int item) {
@@ -173,6 +204,10 @@ void TMainLinks::CopyLinkClick(TContentSection* contents, int item) {
 }
 
 void TMainLinks::timerCheckPendingTimer() {
+  if (replyHeld_ && !RunBusy()) {
+    replyHeld_ = false;
+    PostMessageA(form_.Handle(), WM_TEZ_FINISHED_CHECK, 0, 0);
+  }
   if (form_.doorState != 0 || pendingCountdown <= 0 || form_.RecorderIsRecording()) return;
   if (--pendingCountdown == 0) PostMessageA(form_.Handle(), WM_TEZ_CHECK_PENDING, 0, 0);
 }
@@ -200,6 +235,12 @@ void TMainLinks::wmCheckPending() {
 
 void TMainLinks::wmFinishedCheck() {
   if (!pendingBusy) return;
+  // The Recorder works on the channels by their item numbers: a reply is
+  // filed once the run is over (the link stays in Pending till then).
+  if (RunBusy()) {
+    replyHeld_ = true;
+    return;
+  }
   filer_.SetList(form_.channelList.get());
   TLinkFiler::TReplyResult result;
   try {
@@ -210,12 +251,15 @@ void TMainLinks::wmFinishedCheck() {
         form_.TezDropFileTarget1->Unregister();
         // The dialog's message loop must not free the list being filed into.
         TModalScope modal(form_.modalDepth, [this] {
-          form_.TezDropFileTarget1->Register(&form_);
+          form_.RegisterDropTarget();
           form_.BringToTop();
         });
         AskFileType(link, ext, outExt, outChannelExt);
+        if (RunBusy()) throw TRunBegan();
       };
     result = filer_.ApplyReply(GetCurrentDir() + "\\CheckAuth.inx", ask);
+  } catch (const TRunBegan&) {
+    // The link stays in Pending and is checked again after the run.
   } catch (const std::exception&) {
     // A reply that cannot be read leaves the link pending for another check.
   }

@@ -39,6 +39,8 @@ class TMainLinks {
   void ProcessDraggedFiles(const TStringList& files);
   void ProcessDraggedLink(const std::string& link);
   void mnuPasteLinkClick();
+  // A link went to Pending: its check is counted down as for a drop.
+  void PendingAdded();
   // Puts the item's link (else its local file name) on the clipboard.
   static void CopyLinkClick(TContentSection* contents, int item);
   // Shows a status text for some seconds; set by the run display.
@@ -65,6 +67,7 @@ class TMainLinks {
   TForm1& form_;
   TLinkFiler filer_;
   std::unique_ptr<TAuthThread> authThread_;
+  bool replyHeld_ = false;  // a check's reply waits for the run to end
 };
 
 // A pasted text is a link when "://" follows a scheme of 3 to 5 letters.

@@ -12,10 +12,10 @@ T Entry(HMODULE module, const char* name) {
 }  // namespace
 
 TChannelObj::TChannelObj(const std::string& key, const std::string& fileName,
-                         const std::string& folder_)
+                         const std::string& folder_, const std::string& knownSection)
     : dataFilePath(folder_ + fileName), folder(folder_) {
   TIniFile data(dataFilePath);
-  section = data.ReadString(DataTypes, key, key);
+  section = knownSection.empty() ? data.ReadString(DataTypes, key, key) : knownSection;
   name = data.ReadString(section, "name", section);
   hint = data.ReadString(section, "hint", section);
   workingDir = data.ReadString(section, "workingDir", section + "\\");
@@ -205,11 +205,23 @@ void TChannelList::ClearContents(int n) {
 
 void TChannelList::ReloadChannel(int n) {
   if (n < 1 || n > Count()) return;
+  // After an exchange the file's key for n names another channel until the
+  // list is freed: the slot's own section is read.
+  std::string section;
   if (auto& slot = slots_[n - 1]) {
+    section = slot->section;
     slot->doNotSave = 1;
     slot.reset();
   }
-  slots_[n - 1] = std::make_unique<TChannelObj>(TypeKey(n), fileName_, folder_);
+  slots_[n - 1] = std::make_unique<TChannelObj>(TypeKey(n), fileName_, folder_, section);
+}
+
+void TChannelList::ReloadContents(int n) {
+  TChannelObj* c = Channel(n);
+  if (!c) return;
+  auto fresh = std::make_unique<TContentSection>(c->folder, c->section, c->workingDir, c->iniFile);
+  c->contents->doNotSave = 1;
+  c->contents = std::move(fresh);
 }
 
 void TChannelList::ReloadRecordStates() {

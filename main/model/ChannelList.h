@@ -23,7 +23,10 @@ class TTezMMBut;
 
 class TChannelObj : public TObject {
  public:
-  TChannelObj(const std::string& key, const std::string& fileName, const std::string& folder);
+  // The channel named by [Data Types] key, or, when section is given, the
+  // channel of that section.
+  TChannelObj(const std::string& key, const std::string& fileName, const std::string& folder,
+              const std::string& knownSection = "");
   ~TChannelObj() override;
   TChannelObj(const TChannelObj&) = delete;
   TChannelObj& operator=(const TChannelObj&) = delete;
@@ -79,7 +82,11 @@ class TChannelList : public TObject {
   // from its bitmap library when it has one loaded.
   void LoadButtonBitmaps(int n, TTezMMBut* button);
   void ClearContents(int n);
+  // Channel n made again from its section (the one the slot holds).
   void ReloadChannel(int n);
+  // The items of channel n read again from its item file, the channel
+  // object and its libraries kept.
+  void ReloadContents(int n);
   void ReloadRecordStates();
   bool ShowConfiguration(int n, HWND parent, void* context);
   bool CloseConfiguration(int n, int mode);

@@ -179,7 +179,10 @@ int64_t TContentSection::StoredSize() const {
   return size;
 }
 
-int TContentSection::TempFileCount(int n) const { return GetInt(n, "numberTempFiles", 0); }
+int TContentSection::TempFileCount(int n) const {
+  int count = GetInt(n, "numberTempFiles", 0);
+  return count < 0 ? 0 : count > MaxTempFiles ? MaxTempFiles : count;
+}
 
 std::string TContentSection::TempFileName(int n, int k) const {
   if (k < 1 || k > TempFileCount(n)) return "";

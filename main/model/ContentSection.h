@@ -24,6 +24,8 @@ class TContentItem : public TObject {
 class TContentSection : public TObject {
  public:
   static constexpr int MaxItems = 75;
+  // Temporary files an item may name, as the item's own reader bounds them.
+  static constexpr int MaxTempFiles = 4096;
 
   TContentSection(std::string folder, std::string section, std::string workingDir,
                   std::string iniFile);
@@ -59,6 +61,7 @@ class TContentSection : public TObject {
   void DeleteAll();
   int64_t StoredSize() const;
   int64_t ItemStoredSize(int n) const;
+  // numberTempFiles, within 0..MaxTempFiles.
   int TempFileCount(int n) const;
   std::string TempFileName(int n, int k) const;
   std::string LastTempFile(int n) const;

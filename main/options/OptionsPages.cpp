@@ -511,6 +511,8 @@ void TOptionsPages::BuildNotices(TWinControl* p) {
   Button1->OnClick = [this](TObject*) {
     bool working = f_.RecorderIsRecording();
     if (!RunCleanupDialog(&f_, f_.channelList.get(), working)) return;
+    // A run started while the dialog was open may hold files no item names yet.
+    if (f_.RecorderIsRecording()) return;
     SweepTempFolder(GetCurrentDir(), {f_.channelList.get()});
   };
 }

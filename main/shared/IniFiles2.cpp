@@ -11,7 +11,6 @@ TezGetString_t g_getString = nullptr;
 TezWriteString_t g_writeString = nullptr;
 TezGetSection_t g_getSection = nullptr;
 TezWriteFile_t g_writeFile = nullptr;
-char g_buffer[256];  // receives every single-value read of the process
 
 template <typename T>
 T Entry(const char* name) {
@@ -57,9 +56,18 @@ int IniManagerSendMail(const std::string& name, const MailMessage& mail) {
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
                                  const std::string& def) {
   if (!g_getString) return def;
-  int n = g_getString(section.c_str(), ident.c_str(), def.c_str(), g_buffer, sizeof g_buffer,
-                      FileName.c_str());
-  return std::string(g_buffer, static_cast<size_t>(PlacedLength(n, g_buffer, sizeof g_buffer)));
+  // The store cuts a value to the buffer: one that fills it is read again
+  // with a larger one, so values come whole.
+  std::vector<char> buf(256);
+  for (;;) {
+    const int size = static_cast<int>(buf.size());
+    int n = g_getString(section.c_str(), ident.c_str(), def.c_str(), buf.data(), size,
+                        FileName.c_str());
+    int length = PlacedLength(n, buf.data(), size);
+    if (length < size - 1 || size >= (1 << 24))
+      return std::string(buf.data(), static_cast<size_t>(length));
+    buf.resize(buf.size() * 4);
+  }
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& ident,
@@ -84,12 +92,21 @@ void TIniFile::WriteInteger(const std::string& section, const std::string& ident
 }
 
 void TIniFile::ReadSection(const std::string& section, TStringList& strings) {
-  std::vector<char> buf(8192, '\0');
   strings.BeginUpdate();
   strings.Clear();
   if (g_getString) {
-    int n = g_getString(section.c_str(), nullptr, nullptr, buf.data(), static_cast<int>(buf.size()),
-                        FileName.c_str());
+    // The store places only whole names that fit: while the list fills more
+    // than half the buffer a name may have been left out, and it is read
+    // again into one twice the size.
+    const size_t kLimit = size_t(1) << 26;
+    std::vector<char> buf(8192, '\0');
+    int n = 0;
+    for (;;) {
+      n = g_getString(section.c_str(), nullptr, nullptr, buf.data(), static_cast<int>(buf.size()),
+                      FileName.c_str());
+      if (n <= 0 || static_cast<size_t>(n) < buf.size() / 2 || buf.size() >= kLimit) break;
+      buf.assign(buf.size() * 2, '\0');
+    }
     if (n != 0) {
       buf.back() = '\0';  // a list cut by the store still ends inside the buffer
       size_t pos = 0;

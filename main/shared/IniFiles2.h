@@ -28,6 +28,7 @@ int32_t IniInteger(std::string text, int32_t def);
 class TIniFile : public TObject {
  public:
   explicit TIniFile(std::string fileName) : FileName(std::move(fileName)) {}
+  // The whole value, however long; def when the key is missing.
   std::string ReadString(const std::string& section, const std::string& ident,
                          const std::string& def);
   // Raises "Unable to write to %s" (the file name) when the store refuses.

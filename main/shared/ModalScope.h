@@ -1,6 +1,7 @@
 // A dialog's message loop counted while it runs: the count is raised for
 // the life of the scope and lowered, with the caller's own undoing, on
-// every way out of it, an exception included.
+// every way out of it, an exception included. The undoing must not throw:
+// what it raises is dropped, since nothing may leave a destructor.
 #pragma once
 
 #include <functional>
@@ -14,7 +15,10 @@ class TModalScope {
   }
   ~TModalScope() {
     --depth_;
-    if (done_) done_();
+    try {
+      if (done_) done_();
+    } catch (...) {
+    }
   }
   TModalScope(const TModalScope&) = delete;
   TModalScope& operator=(const TModalScope&) = delete;

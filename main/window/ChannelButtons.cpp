@@ -335,7 +335,11 @@ void TForm1::wmRefreshView(TMessage& msg) {
   if (!channelList) return;
   if (msg.WParam != 20) {
     if (ChannelListInUse()) {
+      // The channel objects are made again once the page or dialog is done
+      // with them; their items are read now, so that nothing writes a
+      // channel from a copy older than its file meanwhile.
       reloadPending = true;
+      for (int n = 1; n <= channelList->Count(); ++n) channelList->ReloadContents(n);
     } else {
       ReloadChannelList(msg.WParam == 10);
     }

@@ -55,7 +55,9 @@ class TDropTarget : public TInterfacedComponent, public IDropTarget {
   DWORD GetValidDropEffect(DWORD keyState);
 
   bool GetDataOnEnter = true;
-  TDragTypes Dragtypes = dtCopy | dtMove | dtLink;
+  // No move: a drag source told "move" deletes what was dropped, and the
+  // item would name a file that is gone.
+  TDragTypes Dragtypes = dtCopy | dtLink;
   TTargetOnEnterEvent OnEnter;
   TNotifyEvent OnDragOver;
   TNotifyEvent OnLeave;

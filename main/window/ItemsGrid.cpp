@@ -1,32 +1,18 @@
 // The items grid of the channels view, its item buttons and popup menu,
 // and the item commands.
-#include <fstream>
+#include <algorithm>
 
 #include "Aligrid.h"
 #include "Application.h"
 #include "MainForm.h"
+#include "MainLinks.h"
+#include "PreviewText.h"
 #include "TezMMBut.h"
 
 namespace {
 constexpr int kDeletedLimit = 20;
 
 bool IsSpecialList(int n) { return n >= TChannelList::DeletedList; }
-
-std::string RemoveSubString(const std::string& sub, std::string text) {
-  for (size_t at; !sub.empty() && (at = text.find(sub)) != std::string::npos;)
-    text.erase(at, sub.size());
-  return text;
-}
-
-std::string LoadFromFileFiltered(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  std::string line, out;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out += RemoveSubString(".:", RemoveSubString(" :", line)) + "\r\n";
-  }
-  return out;
-}
 }  // namespace
 
 int TForm1::EntryNum(int row) const {
@@ -35,12 +21,46 @@ int TForm1::EntryNum(int row) const {
   return cell.empty() ? -1 : StrToIntDef(cell, -1);
 }
 
+// The commands act on the rows that show selected: after a list change
+// they show where their items went, and a row whose item went shows none.
 std::vector<int> TForm1::SelectedRows() const {
   std::vector<int> rows;
   for (int r = 1; r < gridItems->RowCount(); ++r)
-    if (gridItems->GetSelectedRow(r)) rows.push_back(r);
-  if (rows.empty() && EntryNum(gridItems->Row()) >= 1) rows.push_back(gridItems->Row());
+    if (gridItems->GetSelectedRow(r) && EntryNum(r) >= 1) rows.push_back(r);
   return rows;
+}
+
+int TForm1::CurrentRow() const {
+  int row = gridItems->Row();
+  return EntryNum(row) >= 1 && gridItems->GetSelectedRow(row) ? row : -1;
+}
+
+TForm1::TItemMark TForm1::MarkOf(const TContentSection* list, int item) const {
+  TItemMark mark;
+  const TContentItem* found = list ? list->Item(item) : nullptr;
+  if (!found) return mark;
+  const TStringList& lines = found->Lines;
+  mark.lines = lines.Text();
+  std::string where = lines.Values("link");
+  if (where.empty()) where = lines.Values("localFileName");
+  mark.origin = where + "|" + lines.Values("creationDate") + "|" + lines.Values("requestId");
+  return mark;
+}
+
+int TForm1::FindMarked(const TItemMark& mark, int around) const {
+  const TContentSection* list = CurrentChannel();
+  if (!list || mark.lines.empty()) return -1;
+  // Unchanged items first; then one that a run or a command has changed.
+  for (bool whole : {true, false}) {
+    int found = -1;
+    for (int n = 1; n <= list->Count(); ++n) {
+      TItemMark other = MarkOf(list, n);
+      if (whole ? other.lines != mark.lines : other.origin != mark.origin) continue;
+      if (found < 0 || std::abs(n - around) < std::abs(found - around)) found = n;
+    }
+    if (found >= 1) return found;
+  }
+  return -1;
 }
 
 void TForm1::ClearItemSelection() {
@@ -91,6 +111,28 @@ void TForm1::DisplayItems() {
   if (list && !list->Reread())
     ShowStatusLine("The items of " + currentChannelName + " could not be read; trying again", 20);
   int count = list ? list->Count() : 0;
+  // The rows chosen follow their items when the list changed under them.
+  const bool sameList = shownListName == currentChannelName;
+  std::vector<int> marked;
+  int current = -1, keepEdit = -1;
+  if (sameList) {
+    auto follow = [this](int row) {
+      return row >= 1 && row <= static_cast<int>(shownMarks.size()) && EntryNum(row) >= 1
+                 ? FindMarked(shownMarks[static_cast<size_t>(row - 1)], row)
+                 : -1;
+    };
+    for (int r = 1; r < gridItems->RowCount(); ++r)
+      if (gridItems->GetSelectedRow(r) && follow(r) >= 1) marked.push_back(follow(r));
+    current = follow(gridItems->Row());
+  }
+  // An open description editor stays while its item keeps its row; else
+  // the edit ends, unstored, before the rows change under it.
+  if (editingDescription) {
+    if (sameList && FindMarked(editMark, editRow) == editRow)
+      keepEdit = editRow;
+    else
+      CancelDescriptionEdit();
+  }
   SetStateButtons(1);
   // Hints speak of playing while a play run works, as its pictures do.
   bool playing = (recorderKind == 1 || recorderKind == 2) && RecorderIsRecording();
@@ -131,7 +173,7 @@ void TForm1::DisplayItems() {
     gridItems->SetHintCell(4, item, hint);
     gridItems->SetHintCell(5, item, SubscriptionText(state));
     std::string text = list->GetDisplayText(item);
-    gridItems->SetCells(6, item, ShortenedName(text, nameWidth));
+    if (item != keepEdit) gridItems->SetCells(6, item, ShortenedName(text, nameWidth));
     gridItems->SetHintCell(6, item, text);
     bool bold = (state == 1 && (status == 1 || status == 2 || status == 3 || status == 6 ||
                                 status == 7)) ||
@@ -139,6 +181,16 @@ void TForm1::DisplayItems() {
     TFont* font = gridItems->GetFontRow(item);
     font->SetStyle(bold ? TFontStyles(fsBold) : TFontStyles());
   }
+  if (sameList) {
+    gridItems->ClearSelectedRows(false);
+    for (int r : marked) gridItems->SetSelectedRow(r, true);
+    if (current >= 1 && current != gridItems->Row()) gridItems->FocusCell(6, current);
+    if (current >= 1) lastClickRow = current;
+    multiSelect = multiSelect && marked.size() > 1;
+  }
+  shownListName = currentChannelName;
+  shownMarks.clear();
+  for (int item = 1; item <= count; ++item) shownMarks.push_back(MarkOf(list, item));
   if (gridItems->Row() > count && count > 0) {
     gridItems->FocusCell(6, 1);
     gridItemsClick(gridItems);
@@ -222,6 +274,10 @@ void TForm1::CreatePositionButtons() {
     btnStopPlay = make(13, 55, "Stop Playing", [this] { speedItemPlayStopClick(btnStopPlay); });
     itemButtonsBuilt = true;
     Application->ProcessMessages();
+    // The messages handled may have reloaded or freed the list: it and
+    // what was read of it are taken again.
+    CreatePositionButtons();
+    return;
   }
   btnMoveUp->SetEnabled(itemsEnabled && !multiSelect);
   btnMoveDown->SetEnabled(itemsEnabled && !multiSelect);
@@ -362,10 +418,17 @@ void TForm1::AfterListChange(int row) {
 void TForm1::btnMoveClick(int direction) {
   TContentSection* list = CurrentChannel();
   if (!list || !itemsEnabled) return;
-  int k = EntryNum(gridItems->Row());
+  int k = EntryNum(CurrentRow());
   int other = k + direction;
   if (k < 1 || other < 1 || other > list->Count()) return;
   list->Exchange(k, other);
+  // Written at once, as every item command is: a reload of the channel
+  // from its file keeps the new order.
+  try {
+    list->Save();
+  } catch (const std::exception&) {
+    // Written again when the list is freed.
+  }
   AfterListChange(other);
 }
 
@@ -373,16 +436,27 @@ void TForm1::btnDelClick(TObject*) {
   if (editingDescription) gridItemsCancelEdit(6, editRow);
   EndDescriptionEdit();
   TContentSection* list = CurrentChannel();
-  if (!list || RecorderIsRecording() || EntryNum(gridItems->Row()) < 1) return;
   std::vector<int> rows = SelectedRows();
+  if (!list || RecorderIsRecording() || rows.empty()) return;
   int row = gridItems->Row();
   if (currentChannel == TChannelList::DeletedList) {
+    std::vector<std::pair<TItemMark, int>> chosen;
+    for (int r : rows) chosen.emplace_back(MarkOf(list, EntryNum(r)), EntryNum(r));
     if (ModalMessageBox("Permanently remove entry from list?", "Brindale",
                         MB_YESNO | MB_ICONQUESTION) != IDYES)
       return;
+    // The box let the lists change: the items chosen are found again, and
+    // those gone meanwhile are left alone.
     list = CurrentChannel();
-    if (!list) return;
-    for (auto r = rows.rbegin(); r != rows.rend(); ++r) list->DeleteItem(EntryNum(*r), true);
+    if (!list || currentChannel != TChannelList::DeletedList) return;
+    std::vector<int> items;
+    for (const auto& c : chosen) {
+      int item = FindMarked(c.first, c.second);
+      if (item >= 1 && std::find(items.begin(), items.end(), item) == items.end())
+        items.push_back(item);
+    }
+    std::sort(items.rbegin(), items.rend());
+    for (int item : items) list->DeleteItem(item, true);
   } else {
     TContentSection* deleted = channelList->GetContents(TChannelList::DeletedList);
     if (!deleted) return;
@@ -408,10 +482,8 @@ void TForm1::btnDelClick(TObject*) {
 
 void TForm1::speedUndeleteClick(TObject*) {
   TContentSection* deleted = CurrentChannel();
-  if (currentChannel != TChannelList::DeletedList || !deleted ||
-      EntryNum(gridItems->Row()) < 1)
-    return;
   std::vector<int> rows = SelectedRows();
+  if (currentChannel != TChannelList::DeletedList || !deleted || rows.empty()) return;
   int row = gridItems->Row();
   TStringList lines;
   for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
@@ -427,6 +499,8 @@ void TForm1::speedUndeleteClick(TObject*) {
     list->SetItemFrom(added, lines);
     list->Save();
     deleted->DeleteItem(item, false);
+    // A link back in Pending is checked as a dropped one is.
+    if (target == TChannelList::PendingList) links->PendingAdded();
   }
   deleted->Save();
   AfterListChange(row);
@@ -446,10 +520,9 @@ void TForm1::mnuPoplistEmptyDeletedListClick(TObject*) {
 
 void TForm1::ItemStateButtonClick(TObject* sender) {
   TContentSection* list = CurrentChannel();
-  int current = EntryNum(gridItems->Row());
-  if (!list || !itemsEnabled || current < 1 || current > list->Count()) return;
+  std::vector<int> rows = multiSelect ? SelectedRows() : std::vector<int>{CurrentRow()};
+  if (!list || !itemsEnabled || rows.empty() || EntryNum(rows.back()) < 1) return;
   int mark = sender == btnHold ? 3 : 2;
-  std::vector<int> rows = multiSelect ? SelectedRows() : std::vector<int>{gridItems->Row()};
   int decider = EntryNum(rows.back());
   int state = list->GetItemStatus(decider) == mark ? 1 : mark;
   for (int r : rows) list->SetItemStatus(EntryNum(r), state);
@@ -523,7 +596,7 @@ void TForm1::popupListMenuPopup(TObject*) {
   mnuPoplistUnDelete->SetVisible(deleted);
   mnuPoplistEmptyDeletedList->SetVisible(deleted);
   TContentSection* list = CurrentChannel();
-  int current = EntryNum(gridItems->Row());
+  int current = EntryNum(CurrentRow());
   if (!deleted && list && !IsSpecialList(currentChannel) && current >= 1 &&
       current <= list->Count()) {
     for (int r : SelectedRows()) {
@@ -540,7 +613,7 @@ void TForm1::popupListMenuPopup(TObject*) {
                                    btnPlayItem->Enabled());
   }
   mnuPoplistEditDescription->SetEnabled(!editingDescription && !multiSelect && list &&
-                                        EntryNum(gridItems->Row()) >= 1);
+                                        CurrentRow() >= 1);
   mnuPoplistDelete->SetShortCut(gridItems->EditorMode() ? (static_cast<TShortCut>(VK_DELETE | scCtrl)) : VK_DELETE);
 }
 
@@ -563,7 +636,7 @@ void TForm1::RestoreDisplayText(int row) {
 
 void TForm1::mnuPoplistEditDescriptionClick(TObject*) {
   TContentSection* list = CurrentChannel();
-  int row = gridItems->Row();
+  int row = CurrentRow();
   int item = EntryNum(row);
   if (!list || item < 1 || item > list->Count() || multiSelect || editingDescription) return;
   popupListMenu->AutoPopup = false;
@@ -586,6 +659,7 @@ void TForm1::gridItemsBeforeEdit(int, int row) {
   // The editor starts from the whole text, not the shortened one.
   TContentSection* list = CurrentChannel();
   int item = EntryNum(row);
+  editMark = MarkOf(list, item);
   if (list && item >= 1 && item <= list->Count())
     gridItems->SetCells(6, row, list->GetDisplayText(item));
 }
@@ -595,14 +669,20 @@ void TForm1::gridItemsAfterEdit(int, int row) {
   std::string text = gridItems->Cells(6, row);
   EndDescriptionEdit();
   TContentSection* list = CurrentChannel();
-  int item = EntryNum(row);
-  if (!editing || row != editRow || !list || item < 1 || item > list->Count()) return;
+  if (!editing || row != editRow || !list) return;
+  // The text goes to the item the editor was opened on, wherever it is.
+  int item = FindMarked(editMark, editRow);
+  if (item < 1) {
+    RestoreDisplayText(row);
+    return;
+  }
   if (!text.empty() && text != list->GetDisplayText(item)) {
     list->SetDescription(item, text);
     list->Save();
-    gridItems->SetHintCell(6, row, text);
   }
-  RestoreDisplayText(row);
+  if (item != row) RestoreDisplayText(row);
+  RestoreDisplayText(item);
+  gridItems->SetHintCell(6, item, list->GetDisplayText(item));
   gridItems->InvalidateGrid();
 }
 
@@ -610,6 +690,15 @@ void TForm1::gridItemsCancelEdit(int, int row) {
   EndDescriptionEdit();
   RestoreDisplayText(row);
   gridItems->InvalidateGrid();
+}
+
+void TForm1::CancelDescriptionEdit() {
+  // An end that stores nothing: the editor forgets its cell, so no later
+  // end of the edit reaches the grid.
+  editingDescription = false;
+  if (auto* editor = dynamic_cast<TNewInplaceEdit*>(gridItems->InplaceEditor()))
+    editor->ForgetCell();
+  EndDescriptionEdit();
 }
 
 void TForm1::gridItemsExit(TObject*) {

@@ -327,6 +327,17 @@ void TForm1::FormCreate(TObject*) {
 }
 
 void TForm1::FormDestroy() {
+  // A step that fails (a settings file refused, the disk full) is reported
+  // at the end, and the shutdown goes on with the next step.
+  std::string failures;
+  auto step = [&failures](const std::function<void()>& work) {
+    try {
+      work();
+    } catch (const std::exception& e) {
+      std::string line = std::string("\r") + e.what();
+      if (failures.find(line) == std::string::npos) failures += line;
+    }
+  };
   ready = 0;
   links->Shutdown();
   MailSlotSendMessage(".", "tezdbg.slt", "FormDestroy");
@@ -337,8 +348,8 @@ void TForm1::FormDestroy() {
     // The window is going; so is its registration.
   }
   CloseHelp(this);
-  if (channelList && dataIni) SaveRecordChannels();
-  if (RecorderTypeIsWorking(2)) speedItemPlayStopClick(btnStopPlay);
+  if (channelList && dataIni) step([this] { SaveRecordChannels(); });
+  if (RecorderTypeIsWorking(2)) step([this] { speedItemPlayStopClick(btnStopPlay); });
   ClearButtons();
   if (channelList) {
     if (RecorderIsRecording() && FindWindowA(nullptr, "Recorder"))
@@ -351,14 +362,11 @@ void TForm1::FormDestroy() {
   }
   // Only what was loaded is saved: an early end leaves the files alone.
   if (options.Loaded()) {
-    try {
-      options.SerializeParameters(true);
-    } catch (const std::exception&) {
-      // A refused write ends the save at that key.
-    }
+    // A refused write ends the save at that key.
+    step([this] { options.SerializeParameters(true); });
     optionsPages->SaveMediaParams();
   }
-  if (positionsLaidOut_) SavePos1->SaveToFile();
+  if (positionsLaidOut_) step([this] { SavePos1->SaveToFile(); });
   for (TStringList& list : extensionLists) list.Clear();
   dataIni.reset();
   paramIni.reset();
@@ -371,6 +379,9 @@ void TForm1::FormDestroy() {
   IniManagerUnload();
   basketLibrary = mainLibrary = nullptr;
   dllManager.reset();
+  if (!failures.empty())
+    MessageBoxA(nullptr, ("Brindale could not save everything:" + failures).c_str(), "Brindale",
+                MB_OK | MB_ICONWARNING);
 }
 
 bool TForm1::RecorderIsRecording() const {

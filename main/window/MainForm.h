@@ -255,7 +255,6 @@ class TForm1 : public TForm {
   bool reloadPending = false;           // a channel list reload waits for them
                                         // (items are not written back then)
   int pendingReloadMode = -1;           // ... for a save request of this run mode
-  bool statesResetPending = false;      // a run's end waits for them to mark its items
   // Last-record fields of the progress display.
   int32_t lastCode = 0, lastItem = -1, lastItemStatus = 0;
   std::string lastChannelText, lastItemText, lastItemProgress, lastMediaText,
@@ -276,6 +275,15 @@ class TForm1 : public TForm {
        ctrlDown = false, leftButtonDown = false, dragging = false, rightClicked = false,
        editingDescription = false;
   int lastClickRow = 1, lastClickCol = 6, mouseDownX = 0, mouseDownY = 0, editRow = 0;
+  // What tells an item from the others of its list while rows move: its
+  // keys as they were, and its link (else its file) with its creation day
+  // and request, which a run leaves alone.
+  struct TItemMark {
+    std::string lines, origin;
+  };
+  std::vector<TItemMark> shownMarks;  // the rows' items as last shown
+  std::string shownListName;
+  TItemMark editMark;  // the item whose description is being edited
 
   // Run session.
   void SendMsgToControl(UINT msgToSend, WPARAM wParam, bool askToStart);
@@ -301,11 +309,15 @@ class TForm1 : public TForm {
   void DisplayRecorderState();
   void DisplayRecordState();
   void ResetRecStatIcons();
+  // The channels of the last run, from the entry list it was given.
+  std::vector<int> RunChannels() const;
   void EnableRecordControls();
   void EnablePlayControls();
   void EnableEditControls();
   void AnimateGifs(bool animateThem);
   void ShowStatusLine(const std::string& text, int seconds);
+  // Registers the drop target on the window again; a refusal is said.
+  void RegisterDropTarget();
   void ShowErrorHint();
   int ItemDisplayStatus(const std::string& extension, int status) const;
   // Channel buttons.
@@ -381,14 +393,25 @@ class TForm1 : public TForm {
   void timerStatusLabelTimer(TObject* sender);
   void timerRunWatchTimer(TObject* sender);
   void DoPendingReload();
-  void OpenRunMail(bool open);
+  // Opens the run's mail inputs or closes them a little later; a new run
+  // takes nothing queued for an earlier one.
+  void OpenRunMail(bool open, bool newRun = false);
   void DrawItemCell(int col, int row, const RECT& rect);
   void ClearItemSelection();
   std::vector<int> SelectedRows() const;
+  // The current row when it shows selected (its item is the one chosen),
+  // else -1.
+  int CurrentRow() const;
+  TItemMark MarkOf(const TContentSection* list, int item) const;
+  // The item of the shown list that mark names (the one nearest to around
+  // when more do), or -1.
+  int FindMarked(const TItemMark& mark, int around) const;
+  void CancelDescriptionEdit();
   void AfterListChange(int row);
   std::string ShortenedName(const std::string& text, int width);
   // ---- end of the run parts
 
+  void SaveViewPosition();
   bool slideNow_ = false;
   bool positionsLaidOut_ = false;  // a view was laid out: its position may be saved
 };

@@ -1,5 +1,7 @@
 // The pictures of the main window from the bitmap libraries, and the
 // basket's door animation.
+#include <algorithm>
+
 #include "Application.h"
 #include "Graphics.h"
 #include "MainForm.h"
@@ -218,7 +220,8 @@ void TForm1::StartDoorAnimation() {
 }
 
 void TForm1::timerAnimatePictureTimer(TObject*) {
-  int step = imgLeftDoor->Width() / 3;
+  // A door narrower than 3 pixels still moves, so the doors close.
+  int step = std::max(1, imgLeftDoor->Width() / 3);
   switch (doorState) {
     case 1:
       imgLeftDoor->SetLeft(imgLeftDoor->Left() - step);

@@ -65,13 +65,34 @@ void TForm1::SlideToView(int extraHeight) {
   positionsLaidOut_ = true;
 }
 
+// Saves the position of the view being left; a refused write is said and
+// the view changes all the same.
+void TForm1::SaveViewPosition() {
+  if (!positionsLaidOut_) return;
+  try {
+    SavePos1->SaveToFile();
+  } catch (const std::exception&) {
+    ShowStatusLine("The window's place was not saved in " + ExtractFileName(SavePos1->FileName),
+                   20);
+  }
+}
+
+// The drop target back on the window; a refusal is said.
+void TForm1::RegisterDropTarget() {
+  try {
+    TezDropFileTarget1->Register(this);
+  } catch (const std::exception& e) {
+    ShowStatusLine(std::string(e.what()) + ": drops are not taken", 20);
+  }
+}
+
 void TForm1::DoWindowState(bool doSavePos, bool slide) {
   slideNow_ = slide;
   if (options.viewState == 0) {
     TezDropFileTarget1->Unregister();
     TimerLoadImagesTimer(this);
     if (Application->Terminated()) return;
-    if (doSavePos && positionsLaidOut_) SavePos1->SaveToFile();
+    if (doSavePos) SaveViewPosition();
     SavePos1->SectionName = "ViewerSize";
     pnlViewContents->SetVisible(true);
     pnlMenu->SetVisible(true);
@@ -86,12 +107,12 @@ void TForm1::DoWindowState(bool doSavePos, bool slide) {
     pnlTheBasket->SetBounds(0, 0, 78, 71);
     Show();
     SlideToView(captionHeightExtra);
-    TezDropFileTarget1->Register(this);
+    RegisterDropTarget();
     busy = 1;
     PostMessageA(Handle(), WM_TEZ_IDLE_FLUSH, 0, 0);
   } else if (options.viewState == 1) {
     TezDropFileTarget1->Unregister();
-    if (doSavePos && positionsLaidOut_) SavePos1->SaveToFile();
+    if (doSavePos) SaveViewPosition();
     SavePos1->SectionName = "DragDropSize";
     pnlTheBasket->SetPopupMenu(popupBasketMenu);
     pnlBackgroundImg->SetPopupMenu(popupBasketMenu);
@@ -107,7 +128,7 @@ void TForm1::DoWindowState(bool doSavePos, bool slide) {
     pnlMenu->SetVisible(false);
     pnlViewContents->SetVisible(false);
     SetFormStyle(fsStayOnTop);
-    TezDropFileTarget1->Register(this);
+    RegisterDropTarget();
   }
   Application->ProcessMessages();
 }

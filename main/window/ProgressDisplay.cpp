@@ -251,31 +251,30 @@ void TForm1::DisplayRecorderState() {
   EnablePlayControls();
 }
 
+std::vector<int> TForm1::RunChannels() const {
+  std::vector<int> run;
+  if (!dataIni || !channelList) return run;
+  int entries = dataIni->ReadInteger("Entry List", "numberEntries", 0);
+  for (int e = 1; e <= entries && e <= TChannelList::MaxChannels; ++e) {
+    int n = channelList->IndexOfSection(dataIni->ReadString("Entry List", Format("entry%d", e), ""));
+    if (n >= 1 && n <= TChannelList::MaxChannels &&
+        std::find(run.begin(), run.end(), n) == run.end())
+      run.push_back(n);
+  }
+  return run;
+}
+
 void TForm1::ResetRecStatIcons() {
   if (!channelList) return;
-  if (ChannelListInUse()) {
-    // Done once the page or dialog that holds the list is gone.
-    statesResetPending = true;
-    return;
-  }
-  statesResetPending = false;
-  // The Recorder has written its last states: the channels of the run (its
-  // entry list) are read again, and items it left in the middle of work
-  // are marked as failed.
-  std::vector<int> run;
-  if (dataIni) {
-    int entries = dataIni->ReadInteger("Entry List", "numberEntries", 0);
-    for (int e = 1; e <= entries && e <= TChannelList::MaxChannels; ++e) {
-      int n = channelList->IndexOfSection(dataIni->ReadString("Entry List", Format("entry%d", e), ""));
-      if (n >= 1 && n <= TChannelList::MaxChannels) run.push_back(n);
-    }
-  }
+  // Items the run left in the middle of work are marked as failed, in the
+  // channels of the run and the one shown. The run's channels were read
+  // again when it ended; what the lists hold since is kept.
+  std::vector<int> run = RunChannels();
   int shown = channelList->IndexOfName(currentChannelName);
   if (shown >= 1 && shown <= TChannelList::MaxChannels &&
       std::find(run.begin(), run.end(), shown) == run.end())
     run.push_back(shown);
   for (int n : run) {
-    channelList->ReloadChannel(n);
     TContentSection* list = channelList->GetContents(n);
     if (!list) continue;
     bool changed = false;

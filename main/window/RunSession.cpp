@@ -15,6 +15,15 @@ const char kRecorderCaption[] = "Recorder";
 
 bool WindowExists(const char* caption) { return FindWindowA(nullptr, caption) != nullptr; }
 
+// A stop of a working run goes to the controller: to the Recorder's run,
+// or, while the controller is still starting the Recorder (state 7), to
+// its start under way.
+bool StopReachesRun(int state) {
+  bool working = state == 1 || state == 2 || state == 3 || state == 7;
+  return working &&
+         (WindowExists(kRecorderCaption) || (state == 7 && WindowExists(kControlCaption)));
+}
+
 // A run button held down by its run: a click on it does nothing. A click
 // on a released button puts it down before its OnClick, with all-up still
 // allowed, so that alone does not count.
@@ -153,7 +162,7 @@ void TForm1::speedRecordNowClick(TObject* sender) {
     recorderState = state.state;
     stopRequested = 0;
     startRequestedAt = GetTickCount() | 1;
-    OpenRunMail(true);
+    OpenRunMail(true, true);
     DisplayRecorderState();
   } else {
     speedRecordNow->SetAllowAllUp(true);
@@ -182,7 +191,7 @@ void TForm1::speedPlayNowClick(TObject* sender) {
     recorderState = 7;
     stopRequested = 0;
     startRequestedAt = GetTickCount() | 1;
-    OpenRunMail(true);
+    OpenRunMail(true, true);
     DisplayRecorderState();
   } else if (button) {
     button->SetAllowAllUp(true);
@@ -209,7 +218,7 @@ void TForm1::speedItemPlayNowClick(TObject* sender) {
     recorderState = 7;
     stopRequested = 0;
     startRequestedAt = GetTickCount() | 1;
-    OpenRunMail(true);
+    OpenRunMail(true, true);
     DisplayRecorderState();
   } else {
     btnPlayItem->SetAllowAllUp(true);
@@ -227,14 +236,14 @@ struct StopMode {
 void TForm1::speedRecordStopClick(TObject* sender) {
   if (sender == speedRecordStop || sender == mnuRecordStop) {
     if (HeldDown(speedRecordStop)) {
-      if (WindowExists(kRecorderCaption)) return;
+      if (StopReachesRun(recorderState)) return;
       lblItemStatus->SetCaption("Recording Cancelled");
       PostMessageA(Handle(), WM_TEZ_RECORDER_STATE, PackRecorderState({0, 0}), 0);
       return;
     }
   }
   msgsendRecorder->WindowCaption = kRecorderCaption;
-  if (RecorderIsRecording() && WindowExists(kRecorderCaption)) {
+  if (StopReachesRun(recorderState)) {
     stopRequested = 1;
     AnimateGifs(false);
     speedRecordStop->SetAllowAllUp(false);
@@ -254,7 +263,7 @@ void TForm1::speedPlayStopClick(TObject* sender) {
   bool own = sender == speedPlayStop || sender == mnuPlayStop;
   if (own && HeldDown(speedPlayStop)) return;
   msgsendRecorder->WindowCaption = kRecorderCaption;
-  if (RecorderIsRecording() && WindowExists(kRecorderCaption)) {
+  if (StopReachesRun(recorderState)) {
     stopRequested = 1;
     AnimateGifs(false);
     speedPlayStop->SetAllowAllUp(false);
@@ -272,7 +281,7 @@ void TForm1::speedItemPlayStopClick(TObject* sender) {
   bool own = sender == btnStopPlay;
   if (own && HeldDown(btnStopPlay)) return;
   msgsendRecorder->WindowCaption = kRecorderCaption;
-  if (RecorderIsRecording() && WindowExists(kRecorderCaption)) {
+  if (StopReachesRun(recorderState)) {
     stopRequested = 1;
     AnimateGifs(false);
     if (btnStopPlay) {
@@ -315,13 +324,21 @@ void TForm1::wmSaveChannels(TMessage& msg) {
   msgsendControl->MsgWParam = static_cast<int32_t>(mode);
   msgsendControl->msgLParam = 0;
   msgsendControl->PostMsg();
+  // A stop given before the controller began to start the Recorder found
+  // nothing to stop there: it follows the answer, to the start under way.
+  if (stopRequested && recorderState == 7) SendMsgToControl(WM_TEZ_STOP_SESSION, 0, false);
 }
 
 void TForm1::wmRecorderStateChange(TMessage& msg) {
+  bool wasRunning = RecorderIsRecording();
   TRecorderState state = UnpackRecorderState(static_cast<uint8_t>(msg.WParam & 0xFF));
   recorderKind = state.kind;
   recorderState = state.state;
   if (!ready) return;
+  // The run is over: its channels are read again, in place, before
+  // anything here writes them over what the Recorder wrote.
+  if (wasRunning && !RecorderIsRecording() && channelList)
+    for (int n : RunChannels()) channelList->ReloadContents(n);
   // The start is answered: a report of state 7 means the controller is
   // still starting the Recorder.
   startRequestedAt = recorderState == 7 ? (GetTickCount() | 1) : 0;
@@ -329,9 +346,17 @@ void TForm1::wmRecorderStateChange(TMessage& msg) {
   DisplayRecorderState();
 }
 
-void TForm1::OpenRunMail(bool open) {
+void TForm1::OpenRunMail(bool open, bool newRun) {
   if (open) {
     mailCloseAt = 0;
+    if (newRun) {
+      // Asked for here, the run has not begun: what waits in the queue was
+      // queued for an earlier run while this program was closed.
+      MailMessage stale;
+      int32_t len = 0;
+      for (int waiting = mainMailQueue->GetMailCount(); waiting > 0; --waiting)
+        if (!mainMailQueue->GetMail(&stale, len)) break;
+    }
     mainMailQueue->CreateNewMail(Handle(), WM_TEZ_MAIN_MAIL);
     try {
       if (!mailslotHalvorn->Active()) mailslotHalvorn->SetActive(true);
@@ -383,13 +408,6 @@ void TForm1::timerRunWatchTimer(TObject*) {
   }
   if (reloadPending && !ChannelListInUse()) {
     DoPendingReload();
-  }
-  if (statesResetPending && !ChannelListInUse()) {
-    // A new run works on the items again: they are not marked.
-    if (RecorderIsRecording())
-      statesResetPending = false;
-    else
-      ResetRecStatIcons();
   }
 }
 

@@ -201,7 +201,7 @@ void TForm1::BuildChannelsView() {
       for (int r = 1; r < gridItems->RowCount(); ++r) gridItems->SetSelectedRow(r, true);
       gridItems->InvalidateGrid();
     } else if (key == 3 && !gridItems->EditorMode()) {  // Ctrl+C
-      TMainLinks::CopyLinkClick(CurrentChannel(), EntryNum(gridItems->Row()));
+      TMainLinks::CopyLinkClick(CurrentChannel(), EntryNum(CurrentRow()));
     }
   };
   gridItems->OnBeforeEdit = [this](TObject*, int col, int row) { gridItemsBeforeEdit(col, row); };

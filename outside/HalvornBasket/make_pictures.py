@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the pictures of the bitmap libraries and the resource script that
-holds them: make_pictures.py <out folder> <bits per pixel: 24 or 4>.
+holds them: make_pictures.py <out folder> <bits per pixel: 24 or 4> [narrow]
+(narrow: doors 2 pixels wide, for the tests).
 The basket, its doors and the menu pictures are drawn to be read; every
 picture keeps a key colour of its own (see scripts/glyphs.py), taken after
 those of the main library's pictures, so that a screenshot tells any two
@@ -23,10 +24,10 @@ ITEMS = ["ITEMRECICON", "ITEMPLAYICON", "ITEMPLAYEDICON", "ITEMOLDICON", "ITEMER
          "ITEMSTATCYCLE", "ITEMSTATEXCLAMATION"]
 
 
-def pictures():
+def pictures(door_width=32):
     """(resource name, width, height) of every picture."""
-    out = [("HALVORN_BMP_BASKET_BACK_BMP", 96, 84), ("HALVORN_BMP_BASKET_L_BMP", 32, 40),
-           ("HALVORN_BMP_BASKET_R_BMP", 32, 40)]
+    out = [("HALVORN_BMP_BASKET_BACK_BMP", 96, 84), ("HALVORN_BMP_BASKET_L_BMP", door_width, 40),
+           ("HALVORN_BMP_BASKET_R_BMP", door_width, 40)]
     out += [("HALVORN_BMP_TRAYICON_%s_BMP" % n, 16, 16) for n in TRAY]
     out += [("HALVORN_BMP_%s_BMP" % n, 32, 32)
             for n in ["STRIP", "GRAY", "SMALLBACKBMP", "GREYNOSLIT"]]
@@ -88,9 +89,10 @@ def picture(name, w, h, index):
 
 def main():
     out, bits = sys.argv[1], int(sys.argv[2])
+    narrow = len(sys.argv) > 3 and sys.argv[3] == "narrow"
     os.makedirs(out, exist_ok=True)
     entries = []
-    for i, (name, w, h) in enumerate(pictures()):
+    for i, (name, w, h) in enumerate(pictures(2 if narrow else 32)):
         cv = picture(name, w, h, FIRST_KEY + 1 + i)
         path = os.path.join(out, name + ".bmp")
         pictures_lib.write_file(path, glyphs.to_bmp(cv, bits))

@@ -14,11 +14,16 @@
 
 namespace {
 
+// The whole value: one that fills the buffer is read again with a larger one.
 std::string ReadKey(const std::string& file, const char* section, const char* key,
                     const char* def) {
-  char buf[2048] = {};
-  GetPrivateProfileStringA(section, key, def, buf, sizeof buf, file.c_str());
-  return buf;
+  std::string buf(2048, '\0');
+  for (;;) {
+    DWORD n = GetPrivateProfileStringA(section, key, def, &buf[0], static_cast<DWORD>(buf.size()),
+                                       file.c_str());
+    if (n < buf.size() - 1 || buf.size() >= (1u << 24)) return buf.substr(0, n);
+    buf.assign(buf.size() * 4, '\0');
+  }
 }
 
 void WriteKey(const std::string& file, const char* key, const std::string& value) {

@@ -68,10 +68,12 @@ struct ReportWindow {
   HWND window;
 };
 
-// Writes a block to the controller's mailslot as the Recorder does.
+// Writes a block to the controller's mailslot as the Recorder does (and
+// beside a Recorder, which holds the slot open for writing).
 bool SendToController(const void* data, DWORD size) {
-  HANDLE slot = CreateFileA("\\\\.\\mailslot\\pellomar", GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE slot = CreateFileA("\\\\.\\mailslot\\pellomar", GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (slot == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   bool ok = WriteFile(slot, data, size, &written, nullptr) && written == size;
@@ -97,6 +99,28 @@ std::string Param(const ControllerFolder& f, const char* section, const char* ke
   return f.Key("TezParam.inx", section, key);
 }
 
+// The records each mail queue file of the folder still holds, by file.
+std::vector<std::pair<std::string, uint32_t>> QueuedRecords(const ControllerFolder& f) {
+  std::vector<std::pair<std::string, uint32_t>> held;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA(f.File("*.mbx").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return held;
+  do {
+    HANDLE file = CreateFileA(f.File(found.cFileName).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    uint32_t header[4] = {0, 0, 0, 0};  // magic, capacity, head, count
+    DWORD got = 0;
+    if (file != INVALID_HANDLE_VALUE) {
+      ReadFile(file, header, sizeof header, &got, nullptr);
+      CloseHandle(file);
+    }
+    held.emplace_back(found.cFileName, header[3]);
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  return held;
+}
+
 TEST(ControllerRun, RecordCommandMakesTheRecordingAndTellsTheMainProgram) {
   ControllerFolder f("full");
   f.SetParam("Recorder", "optionPlayOpening", "0");
@@ -106,8 +130,9 @@ TEST(ControllerRun, RecordCommandMakesTheRecordingAndTellsTheMainProgram) {
   ASSERT_TRUE(f.WaitForLine("Caddrel.log", "COMMAND 10 1", 30000));
   EXPECT_GE(f.FindLine("Caddrel.log", "REGISTER"), 0);
 
-  // Mail from before the main program opened its mailslot waits for it;
-  // blocks shorter than a record are dropped.
+  // Mail relayed before the run, while the main program has no mailslot
+  // open, waits in its queue; the run does not hand it on as its own.
+  // Blocks shorter than a record are dropped.
   MailMessage early = {};
   early.id = 0x5151;
   early.category = TEZ_MAIL_TO_CONTROLLER;
@@ -117,6 +142,14 @@ TEST(ControllerRun, RecordCommandMakesTheRecordingAndTellsTheMainProgram) {
   MailMessage shortBlock = early;
   shortBlock.id = 0x4242;
   ASSERT_TRUE(SendToController(&shortBlock, 100));
+  const DWORD queuedAt = GetTickCount();
+  auto queued = [&f] {
+    for (const auto& q : QueuedRecords(f))
+      if (q.second) return true;
+    return false;
+  };
+  while (!queued() && GetTickCount() - queuedAt < 30000) Sleep(50);
+  ASSERT_TRUE(queued()) << "the early record was not queued within 30 s";
 
   f.Post(kStartSession, 0);  // as "&Record Now" does
   ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1247 10", 120000));
@@ -130,7 +163,7 @@ TEST(ControllerRun, RecordCommandMakesTheRecordingAndTellsTheMainProgram) {
     if (next >= 0) at = next;
   }
   EXPECT_LT(f.FindLine(kPeer, "MSG 1226"), 0);
-  EXPECT_TRUE(PeerGotMail(f, TEZ_MAIL_TO_CONTROLLER, 77, 5));
+  EXPECT_FALSE(PeerGotMail(f, TEZ_MAIL_TO_CONTROLLER, 77, 5));
   EXPECT_TRUE(PeerGotMail(f, TEZ_MAIL_TO_CONTROLLER, 1, 2));  // run started
   EXPECT_TRUE(PeerGotMail(f, TEZ_MAIL_TO_CONTROLLER, 1, 3));  // recording
   for (const std::string& line : f.Lines(kPeer)) EXPECT_EQ(line.find(" 16962 "), std::string::npos);
@@ -161,28 +194,6 @@ bool StartWithOneItem(ControllerFolder& f, double seconds) {
          f.WaitForLine("Caddrel.log", "COMMAND 10 1", 30000);
 }
 
-// The records each mail queue file of the folder still holds, by file.
-std::vector<std::pair<std::string, uint32_t>> QueuedRecords(const ControllerFolder& f) {
-  std::vector<std::pair<std::string, uint32_t>> held;
-  WIN32_FIND_DATAA found;
-  HANDLE h = FindFirstFileA(f.File("*.mbx").c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return held;
-  do {
-    HANDLE file = CreateFileA(f.File(found.cFileName).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    uint32_t header[4] = {0, 0, 0, 0};  // magic, capacity, head, count
-    DWORD got = 0;
-    if (file != INVALID_HANDLE_VALUE) {
-      ReadFile(file, header, sizeof header, &got, nullptr);
-      CloseHandle(file);
-    }
-    held.emplace_back(found.cFileName, header[3]);
-  } while (FindNextFileA(h, &found));
-  FindClose(h);
-  return held;
-}
-
 TEST(ControllerRun, ReportsOfARunStayWithThatRun) {
   ControllerFolder f("queues");
   ASSERT_TRUE(StartWithOneItem(f, 0.5));
@@ -209,7 +220,10 @@ TEST(ControllerRun, BurstOfMalformedMailLeavesTheMailAndTheRunsWorking) {
   ASSERT_TRUE(StartWithOneItem(f, 3.0));
   // A few thousand malformed blocks are taken as fast as they come.
   ASSERT_TRUE(SendMalformedBurst("\\\\.\\mailslot\\pellomar", 3000, 29, 240000));
-  // The mail goes on: a sound record after the burst reaches the main program.
+  f.Post(kStartSession, 0);
+  ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1238 3 0", 60000));
+  // The mail goes on: a sound record after the burst reaches the main
+  // program during the run.
   MailMessage after = {};
   after.id = 0x2929;
   after.category = TEZ_MAIL_TO_CONTROLLER;
@@ -219,10 +233,8 @@ TEST(ControllerRun, BurstOfMalformedMailLeavesTheMailAndTheRunsWorking) {
     after.id = 0x2929 + i;
     ASSERT_TRUE(SendToController(&after, sizeof after));
   }
-  f.Post(kStartSession, 0);
   // The Recorder's own slot takes a burst in the middle of its run, and
   // the run still hears its operators and player to the end.
-  ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1238 3 0", 60000));
   ASSERT_TRUE(SendMalformedBurst("\\\\.\\mailslot\\Brindale_Recorder_Mailslot", 3000, 31,
                                  240000));
   ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1247 10", 120000));

@@ -18,7 +18,9 @@ body(n) = (b"0123456789abcdef" * ...)[:n]):
   /loop/a, /loop/b     302 to each other
   /self                302 to its own address in capitals
   /reset/n             promises 2n bytes, sends n, then resets the connection
-  /files/<path>        a file below the server's working folder
+  /files/<path>        a file below the server's working folder; with the
+                       query length=n only when the request's address (path
+                       and query) is n characters long, else 404
   /cookie              echoes the Cookie header (empty body without one)
   /echo                echoes the request line and headers
   /seen                the request lines and headers of every request
@@ -222,8 +224,11 @@ class Handler(BaseHTTPRequestHandler):
         elif head == "files":
             import os
             rel = os.path.normpath(os.path.join(*parts[1:])) if len(parts) > 1 else ""
+            length = q.get("length")
             if rel.startswith("..") or os.path.isabs(rel) or not os.path.isfile(rel):
                 self.reply(404, b"no such file\n")
+            elif length is not None and len(self.path) != int(length):
+                self.reply(404, b"the address was cut\n")
             else:
                 with open(rel, "rb") as f:
                     self.reply(200, f.read())

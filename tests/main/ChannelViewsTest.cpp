@@ -2,6 +2,7 @@
 // and the end of a run as the channels of the run see it.
 #include <gtest/gtest.h>
 
+#include "DragSource.h"
 #include "MainWindowFixture.h"
 
 namespace {
@@ -200,7 +201,78 @@ TEST(MainChannelViews, ExitFromTheOptionsAfterADeferredSaveRequestKeepsWhatTheRe
   EXPECT_EQ(h.Key("data\\news\\news.inx", "3", "description"), "Third");
 }
 
-TEST(MainChannelViews, ARunEndingWhileTheOptionsShowMarksItsItemsOnceTheyClose) {
+TEST(MainChannelViews, ARepeatedEndOfRunStateKeepsTheMovesMadeSince) {
+  Peer peer;
+  Halvorn h;
+  ASSERT_TRUE(h.Ready());
+  HWND main = MainWindow();
+  HWND grid = Control("gridItems");
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  DWORD_PTR result = 0;
+  // News's first item moved down; the controller tells the end of the
+  // last run again (a tray double-click, a settings change).
+  ASSERT_TRUE(ClickRow(grid, 1));
+  ASSERT_TRUE(Click("btnMoveDown"));
+  ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x04, 0, SMTO_NORMAL, 10000, &result));
+  EXPECT_EQ(HintAt(grid, GridCell(6, 1).x, GridCell(6, 1).y), "Second");
+  // Weather moved above News, and the end told once more.
+  ASSERT_TRUE(Click("chanBut2"));
+  ASSERT_TRUE(Click("speedMoveChanUp"));
+  ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x04, 0, SMTO_NORMAL, 10000, &result));
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return WaitForSingleObject(h.process, 0) == WAIT_OBJECT_0; }, 60000));
+  // Each channel is listed once, in the new order.
+  EXPECT_EQ(h.Key("data\\TezData.inx", "Data Types", "type1"), "3");
+  EXPECT_EQ(h.Key("data\\TezData.inx", "Data Types", "type2"), "2");
+  EXPECT_EQ(h.Key("data\\TezData.inx", "Data Types", "type3"), "1");
+  EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "description"), "Second");
+  EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "description"), "First");
+}
+
+TEST(MainChannelViews, AFileDroppedOnTheOptionsPageKeepsWhatTheChannelFileGotMeanwhile) {
+  // News's second item is written by another program while the options
+  // stay shown: by the Recorder in a scheduled run (whose end the
+  // controller reports), or before the controller asks for a reload.
+  for (bool run : {true, false}) {
+    SCOPED_TRACE(run ? "a run" : "a reload asked for");
+    Peer peer;
+    Halvorn h(kItems, "[Extensions]\r\nhtml=1\r\n");
+    ASSERT_TRUE(h.Ready());
+    const std::string page = h.in.Path("dropped.html");
+    WriteText(page, "<html></html>");
+    ASSERT_TRUE(Click("speedOptions"));
+    ASSERT_TRUE(WaitUntil([] { return Shown("pnlOptionsChannels"); }, 30000));
+    HWND main = MainWindow();
+    DWORD_PTR result = 0;
+    if (run) {
+      PostMessageA(main, kSaveChannels, kChannelsSaved, 0);
+      ASSERT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0); }, 30000));
+      ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x02, 0, SMTO_NORMAL, 10000, &result));
+    }
+    const std::string news = h.in.Path("data\\news\\news.inx");
+    WritePrivateProfileStringA("2", "recStatus", "4", news.c_str());
+    WritePrivateProfileStringA("2", "localFileName", "second.wav", news.c_str());
+    if (run) {
+      ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x04, 0, SMTO_NORMAL, 10000, &result));
+    }
+    ASSERT_TRUE(SendMessageTimeoutA(main, 0x4DF, run ? 10 : 0, 0, SMTO_NORMAL, 10000, &result));
+    ASSERT_TRUE(Shown("pnlOptionsChannels"));
+    // A page dropped onto the window goes into News.
+    TestDataObject files;
+    files.Add(CF_HDROP, DropFilesBlock({page}, true));
+    RECT r = WindowRect(main);
+    EXPECT_EQ(DragTo(&files, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}),
+              static_cast<DWORD>(DROPEFFECT_COPY));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return h.Key("data\\news\\news.inx", "Entry List", "numberEntries") == "4"; },
+        30000));
+    EXPECT_EQ(h.Key("data\\news\\news.inx", "4", "localFileName"), page);
+    EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "recStatus"), "4");
+    EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "localFileName"), "second.wav");
+  }
+}
+
+TEST(MainChannelViews, ARunEndingWhileTheOptionsShowMarksItsItemsAtOnce) {
   Peer peer;
   Halvorn h;
   ASSERT_TRUE(h.Ready());
@@ -215,12 +287,101 @@ TEST(MainChannelViews, ARunEndingWhileTheOptionsShowMarksItsItemsOnceTheyClose) 
   ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x02, 0, SMTO_NORMAL, 10000, &result));
   WritePrivateProfileStringA("2", "recStatus", "3", h.in.Path("data\\news\\news.inx").c_str());
   ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x00, 0, SMTO_NORMAL, 10000, &result));
+  // The page keeps the channel objects; their items are read in place.
   EXPECT_TRUE(Shown("pnlOptionsChannels"));
-  EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "recStatus"), "3");  // the page still holds them
-  SendMessageA(Control("btnOptionsCancel"), BM_CLICK, 0, 0);
-  ASSERT_TRUE(WaitUntil([] { return Shown("pnlChannels"); }, 30000));
-  EXPECT_TRUE(
-      WaitUntil([&] { return h.Key("data\\news\\news.inx", "2", "recStatus") == "6"; }, 30000));
+  EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "recStatus"), "6");
   EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "errorHint"), "General Error");
   EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "recStatus"), "4");
+  SendMessageA(Control("btnOptionsCancel"), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitUntil([] { return Shown("pnlChannels"); }, 30000));
+  HWND grid = Control("gridItems");
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  EXPECT_EQ(HintAt(grid, GridCell(4, 2).x, GridCell(4, 2).y), "General Error");
+  EXPECT_EQ(h.Key("data\\news\\news.inx", "2", "recStatus"), "6");
+}
+
+namespace {
+
+// Channel sections 1 to n named Channel 1 ..., the first `active` of them
+// active, and defaultChannel.
+std::string Channels(int n, int active, int defaultChannel) {
+  std::string text = "[Data Types]\r\nnumberTypes=" + std::to_string(n) + "\r\n";
+  for (int i = 1; i <= n; ++i) text += "type" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  text += "defaultChannel=" + std::to_string(defaultChannel) + "\r\n";
+  for (int i = 1; i <= n; ++i)
+    text += "[" + std::to_string(i) + "]\r\nname=Channel " + std::to_string(i) + "\r\nactive=" +
+            (i <= active ? "1" : "0") + "\r\nworkingDir=c" + std::to_string(i) +
+            "\\\r\niniFile=c.inx\r\n";
+  return text;
+}
+
+// Shows the customize view and clicks a channel's button there, then a
+// button of the view.
+bool CustomizeClick(const char* channel, const char* command) {
+  return Click("speedCustomize") && WaitUntil([&] { return Shown(channel); }, 30000) &&
+         Click(channel) && WaitUntil([&] { return IsWindowEnabled(Control(command)); }, 30000) &&
+         Click(command);
+}
+
+}  // namespace
+
+TEST(MainChannelViews, WithoutAnActiveChannelTheDefaultIsActivatedAndStaysTheLast) {
+  Peer peer;
+  Halvorn h(kItems, "", {{"data\\TezData.inx", Channels(3, 0, 2)}});
+  ASSERT_TRUE(h.Ready());
+  // The note says which channel was activated; it has the one button.
+  EXPECT_TRUE(WaitUntil([] { return TextOf("lblStatusLine") == "Note: Channel 2 was Activated."; },
+                        30000)) << TextOf("lblStatusLine");
+  EXPECT_TRUE(Shown("lblStatusLine"));
+  EXPECT_FALSE(Control("chanBut2"));
+  // The last active channel cannot be taken out.
+  ASSERT_TRUE(CustomizeClick("custBut1", "speedRemoveChannel"));
+  std::string text;
+  ASSERT_TRUE(AnswerBox("OK", text));
+  EXPECT_EQ(text, "At least one channel has to be active");
+  EXPECT_TRUE(Shown("custBut1"));
+  EXPECT_FALSE(Control("custBut2"));
+}
+
+TEST(MainChannelViews, ASixthActiveChannelIsRefused) {
+  Peer peer;
+  Halvorn h(kItems, "", {{"data\\TezData.inx", Channels(6, 5, 1)}});
+  ASSERT_TRUE(h.Ready());
+  EXPECT_FALSE(Shown("lblStatusLine"));  // nothing was activated
+  ASSERT_TRUE(CustomizeClick("inactBut1", "speedAddChannel"));
+  std::string text;
+  ASSERT_TRUE(AnswerBox("OK", text));
+  EXPECT_EQ(text, "Maximun Active Channels Reached");
+  EXPECT_TRUE(Shown("inactBut1"));
+  EXPECT_FALSE(Control("custBut6"));
+}
+
+TEST(MainChannelViews, TheRunsErrorHintShowsOnceForTwentySeconds) {
+  const std::string param =
+      "[Folders]\r\ndataFolder=data\\\r\nwavFolder=wavs\\\r\n"
+      "[MediaTypes]\r\ncount=1\r\nrecor001=Disk\r\nselectedMediaType=Disk\r\n"
+      "[Disk]\r\nmediaLength=45\r\n[Recorder]\r\nerrorHint=Item 2 could not be fetched\r\n";
+  Peer peer;
+  const DWORD started = GetTickCount();
+  Halvorn h(kItems, "", {{"TezParam.inx", param}});
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(WaitUntil([] {
+    return Shown("lblStatusLine") && TextOf("lblStatusLine") == "Item 2 could not be fetched";
+  }, 30000)) << TextOf("lblStatusLine");
+  // Taken from the settings: shown once.
+  EXPECT_TRUE(WaitUntil([&] { return h.Key("TezParam.inx", "Recorder", "errorHint").empty(); },
+                        30000));
+  // Gone after its twenty seconds of the full window, not before.
+  ASSERT_TRUE(WaitUntil([] { return !Shown("lblStatusLine"); }, 90000));
+  EXPECT_GE(GetTickCount() - started, 19000u);
+  // The next state shows no hint again; a new one is shown.
+  HWND main = MainWindow();
+  DWORD_PTR done = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x00, 0, SMTO_NORMAL, 10000, &done));
+  EXPECT_FALSE(Shown("lblStatusLine"));
+  WritePrivateProfileStringA("Recorder", "errorHint", "Dial-up failed",
+                             h.in.Path("TezParam.inx").c_str());
+  ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x00, 0, SMTO_NORMAL, 10000, &done));
+  EXPECT_TRUE(WaitUntil([] { return TextOf("lblStatusLine") == "Dial-up failed"; }, 30000));
+  EXPECT_TRUE(h.Key("TezParam.inx", "Recorder", "errorHint").empty());
 }

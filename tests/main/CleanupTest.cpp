@@ -80,6 +80,26 @@ TEST_F(Cleanup, SweepDeletesOnlyTempFilesNoListNamesAndKeepsFilesInUse) {
   EXPECT_TRUE(FileExists(temp_ + "loose3.tzx"));
 }
 
+TEST_F(Cleanup, SweepKnowsTheNamesAsTheRecorderAndThePlugInsWriteThem) {
+  // The folder as the settings give it, and names the way the Recorder
+  // makes them: the program folder, "..", the folder, the file.
+  WriteText(prog_ + "\\TezParam.inx",
+            "[Folders]\r\ntempFolder=..\\Data\\Temp\r\ndataFolder=..\\Data\\\r\n");
+  auto items = [&](const std::string& name) {
+    return "[Entry List]\r\nnumberEntries=1\r\n[1]\r\nlink=http://h/x\r\nnumberTempFiles=1\r\n"
+           "tempFile1=" + name + "\r\n";
+  };
+  WriteText(dir_ + "\\Data\\News\\News.inx", items(prog_ + "\\..\\Data\\Temp\\news.tzx"));
+  WriteText(dir_ + "\\Data\\Music\\Music.inx", items(prog_ + "\\..\\data\\temp\\INACTIVE.tzx"));
+  WriteText(dir_ + "\\Data\\Pending\\Pending.inx", items(prog_ + "\\.\\..\\Data\\Temp\\pending.tzx"));
+  std::vector<std::string> deleted = SweepTempFolder(prog_, {});
+  for (const char* f : {"news.tzx", "inactive.tzx", "pending.tzx", "keep.txt"})
+    EXPECT_TRUE(FileExists(temp_ + f)) << f;
+  for (const char* f : {"memory.tzx", "loose1.tzx", "loose2.tzx", "busy.tzx"})
+    EXPECT_FALSE(FileExists(temp_ + f)) << f;
+  EXPECT_EQ(deleted.size(), 4u);
+}
+
 TEST_F(Cleanup, FreeSpaceCheckStopsARunBelowTheMinimum) {
   std::string shown;
   auto status = [&](const std::string& text, int seconds) {

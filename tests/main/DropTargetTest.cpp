@@ -40,6 +40,10 @@ TEST(DropTarget, RegisteringTwiceAndUnregisteringUnregisteredRaiseNothing) {
 
 TEST(DropTarget, EffectFollowsKeysAndAllowedTypes) {
   TDropTarget target(nullptr);
+  // Taken as it comes: never moved, so a drag source keeps what it gave.
+  EXPECT_EQ(target.GetValidDropEffect(MK_SHIFT), static_cast<DWORD>(DROPEFFECT_COPY));
+  EXPECT_EQ(target.GetValidDropEffect(0), static_cast<DWORD>(DROPEFFECT_COPY));
+  EXPECT_EQ(target.GetValidDropEffect(MK_SHIFT | MK_CONTROL), static_cast<DWORD>(DROPEFFECT_LINK));
   struct Case {
     TDragTypes allowed;
     DWORD keys, effect;

@@ -608,6 +608,85 @@ TEST_F(HalvornViews, ShutdownSavesTheViewAndTheChannels) {
             std::string::npos);
 }
 
+TEST_F(HalvornViews, RefusedPositionWritesAreSaidAndTheViewsAndTheExitGoOn) {
+  PostMessageA(main_, kChangeView, 0, 1);
+  ASSERT_TRUE(WaitForRect(main_, 120, 100, 560, 420 + CaptionHeightExtra()));
+  // The positions' file can no longer be written: a folder stands where
+  // the settings store writes the file's new text (as a full disk does).
+  const std::string positions = in_.Path("Halvorn.inx");
+  const std::string before = ReadText(positions);
+  const std::string blocked = positions + "." + std::to_string(GetProcessId(process_)) + ".tmp";
+  ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
+  auto dropsTaken = [this] { return GetPropA(main_, "OleDropTargetInterface") != nullptr; };
+  // Each switch still happens, with the drop target on the window.
+  for (int round = 0; round < 2; ++round) {
+    SetWindowPos(main_, nullptr, 150, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    PostMessageA(main_, kChangeView, 1, 1);
+    ASSERT_TRUE(WaitForRect(main_, 300, 200, 87, 81)) << RectText(main_);
+    EXPECT_TRUE(PumpUntil(dropsTaken, 30000));
+    PostMessageA(main_, kChangeView, 0, 1);
+    ASSERT_TRUE(WaitForRect(main_, 120, 100, 560, 420 + CaptionHeightExtra())) << RectText(main_);
+    EXPECT_TRUE(PumpUntil(dropsTaken, 30000));
+  }
+  // The full window says why its place was not kept.
+  HWND status = Control("lblStatusLine");
+  EXPECT_TRUE(PumpUntil([&] {
+    char text[256] = {};
+    GetWindowTextA(status, text, sizeof text);
+    return std::string(text).find("place was not saved") != std::string::npos &&
+           IsWindowVisible(status);
+  }, 30000));
+  // The exit says it too, and ends the program as always.
+  PostMessageA(main_, WM_CLOSE, 0, 0);
+  std::string text;
+  HWND box = WaitForMessageBox(text, 30000);
+  ASSERT_NE(box, nullptr) << "the exit did not say what it could not save";
+  EXPECT_EQ(text.rfind("Brindale could not save everything:", 0), 0u) << text;
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(WaitExit(process_), 0u);
+  main_ = nullptr;
+  RemoveDirectoryA(blocked.c_str());
+  EXPECT_EQ(ReadText(positions), before);
+}
+
+// The first switch to the full window loads the pictures and makes the
+// item buttons, letting waiting messages through; a reload among them
+// frees the list the buttons were being set up for.
+TEST(HalvornItemButtons, AReloadWhileTheItemButtonsAreMadeIsWhatTheyShow) {
+  ControlPeer peer;
+  Install in(AllFiles());
+  WriteSettings(in, 1);
+  WriteText(in.Path("data\\TezData.inx"),
+            "[Data Types]\r\nnumberTypes=1\r\ntype1=1\r\n"
+            "[1]\r\nname=News\r\nactive=1\r\nworkingDir=news\\\r\niniFile=news.inx\r\n");
+  CreateDirectoryA(in.Path("data\\news").c_str(), nullptr);
+  WriteText(in.Path("data\\news\\news.inx"),
+            "[Entry List]\r\nnumberEntries=2\r\n[1]\r\nlink=http://h/a.wav\r\n"
+            "[2]\r\nlink=http://h/b.wav\r\n");
+  HANDLE process = StartHalvorn(in);
+  ASSERT_NE(process, nullptr);
+  ProcessGuard guard(process);
+  HWND main = WaitForStartedMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return GetPropA(main, "OleDropTargetInterface") != nullptr; }));
+  // The channel's items are gone from its file; the reload that reads it
+  // comes while the full window is being laid out (its drop target off).
+  WriteText(in.Path("data\\news\\news.inx"), "[Entry List]\r\nnumberEntries=0\r\n");
+  PostMessageA(main, kChangeView, 0, 1);
+  const DWORD start = GetTickCount();
+  while (GetPropA(main, "OleDropTargetInterface") && GetTickCount() - start < 30000) Sleep(0);
+  DWORD_PTR done = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main, 0x4DF, 10, 0, SMTO_NORMAL, 30000, &done));
+  ASSERT_TRUE(WaitForRect(main, 120, 100, 560, 420 + CaptionHeightExtra()));
+  ASSERT_TRUE(ThreadCaughtUp(main));
+  // Nothing to delete and no grid: the buttons follow the list read last.
+  HWND del = FindControlByName(main, "btnDel");
+  ASSERT_NE(del, nullptr);
+  EXPECT_FALSE(IsWindowEnabled(del));
+  EXPECT_FALSE(IsWindowVisible(FindControlByName(main, "gridItems")));
+  EXPECT_EQ(CloseHalvorn(main, process), 0u);
+}
+
 namespace {
 
 // A help viewer's window, as the system's help finds it: notes the help

@@ -3,6 +3,9 @@
 // row the user sees selected.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "DragSource.h"
 #include "MainWindowFixture.h"
 
 namespace {
@@ -302,20 +305,6 @@ TEST(MainItemsGrid, SplitterDraggedPastItsMinimumStopsThere) {
   EXPECT_EQ(WindowRect(grid).top, gridTop);
 }
 
-namespace {
-
-// The message box of the program once it shows, answered with a click on
-// its button of that caption.
-bool AnswerBox(const char* button, std::string& text) {
-  HWND box = WaitForMessageBox(text, 30000);
-  if (!box) return false;
-  HWND b = FindWindowExA(box, nullptr, "Button", button);
-  if (!b) return false;
-  return Click(b) && WaitUntil([box] { return !IsWindow(box) || !IsWindowVisible(box); }, 30000);
-}
-
-}  // namespace
-
 TEST(MainItemsGrid, DelAndCtrlDelWhileEditingDeleteAndTheDeletedListAsksFirst) {
   Peer peer;
   Halvorn h;
@@ -446,4 +435,197 @@ TEST(MainItemsGrid, CtrlClickAddsARowAndTakesASelectedOneOut) {
   EXPECT_TRUE(
       WaitUntil([&] { return h.Key("data\\news\\news.inx", "3", "itemStatus") == "3"; }, 30000));
   EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "itemStatus"), "1");
+}
+
+namespace {
+
+// Items with the descriptions Item 1 ... Item n (from `first`), each its
+// own link.
+std::string NumberedItems(int n, int first = 1) {
+  std::string text = "[Entry List]\r\nnumberEntries=" + std::to_string(n) + "\r\nmaxIndex=" +
+                     std::to_string(n) + "\r\n";
+  for (int i = 0; i < n; ++i) {
+    std::string k = std::to_string(first + i);
+    text += "[" + std::to_string(i + 1) + "]\r\nlink=http://example.invalid/" + k +
+            ".wav\r\nrecStatus=1\r\nitemStatus=1\r\ndescription=Item " + k + "\r\n";
+  }
+  return text;
+}
+
+// Asks the program to read its channel files again, and returns once it
+// has (sent: handled inside a menu's or a box's loop too).
+bool ReloadNow(HWND main) {
+  DWORD_PTR done = 0;
+  return SendMessageTimeoutA(main, 0x4DF, 10, 0, SMTO_NORMAL, 10000, &done) != 0;
+}
+
+std::string DescriptionsOf(Halvorn& h, const char* file) {
+  std::string out;
+  int n = std::atoi(h.Key(file, "Entry List", "numberEntries").c_str());
+  for (int i = 1; i <= n; ++i) out += h.Key(file, std::to_string(i).c_str(), "description") + "|";
+  return out;
+}
+
+}  // namespace
+
+TEST(MainItemsGrid, ChosenRowsFollowTheirItemsWhenTheListChangesUnderTheMenu) {
+  Peer peer;
+  Halvorn h(NumberedItems(6));
+  ASSERT_TRUE(h.Ready());
+  HWND grid = Control("gridItems");
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  // Item 5 chosen; while its menu is open, item 1 leaves the channel.
+  ASSERT_TRUE(RightClickRow(grid, 5));
+  WriteText(h.in.Path("data\\news\\news.inx"), NumberedItems(5, 2));
+  ASSERT_TRUE(ReloadNow(MainWindow()));
+  EXPECT_TRUE(WaitUntil([&] { return RowSelected(grid, 4) && !RowSelected(grid, 5); }, 30000));
+  KeyStroke('D');  // &Delete
+  const char* news = "data\\news\\news.inx";
+  EXPECT_TRUE(WaitUntil([&] { return h.Key(news, "Entry List", "numberEntries") == "4"; }, 30000));
+  EXPECT_EQ(DescriptionsOf(h, news), "Item 2|Item 3|Item 4|Item 6|");
+  EXPECT_EQ(h.Key("data\\deleted\\deleted.inx", "1", "description"), "Item 5");
+
+  // A chosen item that left the list leaves nothing chosen: Hold marks none.
+  ASSERT_TRUE(ClickRow(grid, 1));
+  WriteText(h.in.Path(news), NumberedItems(3, 7));
+  ASSERT_TRUE(ReloadNow(MainWindow()));
+  EXPECT_TRUE(WaitUntil([&] { return !RowSelected(grid, 1); }, 30000));
+  ASSERT_TRUE(Click("btnHold"));
+  ASSERT_TRUE(ThreadCaughtUp(grid));
+  for (const char* n : {"1", "2", "3"}) EXPECT_EQ(h.Key(news, n, "itemStatus"), "1") << n;
+}
+
+TEST(MainItemsGrid, AnEditedDescriptionOutlivesARedisplayAndGoesOnlyToItsItem) {
+  // Links without descriptions, too long for the column: the grid shows
+  // them shortened.
+  auto link = [](int n) {
+    return "http://example.invalid/a/long/path/to/the/item/number/" + std::to_string(n) +
+           "/with/more/words/to/fill/the/whole/column/and/then/some/more.wav";
+  };
+  auto items = [&](int first, int last, const std::string& firstDescription) {
+    std::string text = "[Entry List]\r\nnumberEntries=" + std::to_string(last - first + 1) + "\r\n";
+    for (int k = first; k <= last; ++k)
+      text += "[" + std::to_string(k - first + 1) + "]\r\nlink=" + link(k) +
+              "\r\nrecStatus=1\r\nitemStatus=1\r\n" +
+              (k == first && !firstDescription.empty() ? "description=" + firstDescription + "\r\n"
+                                                       : "");
+    return text;
+  };
+  Peer peer;
+  Halvorn h(items(1, 4, ""));
+  ASSERT_TRUE(h.Ready());
+  HWND grid = Control("gridItems");
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  const char* file = "data\\news\\news.inx";
+  // A redisplay (the end of a link check, of the doors) leaves the editor.
+  HWND edit = OpenEditor(grid, 2);
+  ASSERT_TRUE(edit) << "the description editor did not open";
+  ASSERT_TRUE(Type(edit, "abc")) << EditText(edit);
+  DWORD_PTR done = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(MainWindow(), 0x4DF, 20, 0, SMTO_NORMAL, 10000, &done));
+  EXPECT_TRUE(IsWindowVisible(edit));
+  EXPECT_EQ(EditText(edit), "abc");
+  KeyStroke(VK_RETURN);
+  EXPECT_TRUE(WaitUntil([&] { return h.Key(file, "2", "description") == "abc"; }, 30000));
+  EXPECT_EQ(h.Key(file, "1", "description"), "");
+
+  // A reload that moves the edited item ends the edit; nothing is stored,
+  // on it or on the item that takes its row.
+  ASSERT_TRUE((edit = OpenEditor(grid, 3))) << "the description editor did not open";
+  ASSERT_TRUE(Type(edit, "xyz")) << EditText(edit);
+  WriteText(h.in.Path(file), items(2, 4, "abc"));
+  ASSERT_TRUE(ReloadNow(MainWindow()));
+  ASSERT_TRUE(WaitUntil([&] { return EditorClosed(grid, edit); }, 30000)) << EditText(edit);
+  KeyStroke(VK_RETURN);
+  ASSERT_TRUE(ThreadCaughtUp(grid));
+  EXPECT_EQ(DescriptionsOf(h, file), "abc|||");
+  EXPECT_EQ(HintAt(grid, GridCell(6, 2).x, GridCell(6, 2).y), link(3));
+}
+
+namespace {
+
+// The settings of Halvorn's test installation, with .wav links filed into
+// News (section 1) after their check by Ostrevar.exe.
+const char kLinkSettings[] =
+    "[Folders]\r\ndataFolder=data\\\r\nwavFolder=wavs\\\r\n"
+    "[MediaTypes]\r\ncount=1\r\nrecor001=Disk\r\nselectedMediaType=Disk\r\n"
+    "[Disk]\r\nmediaLength=45\r\n[Extensions]\r\nwav=1\r\n[DragDrop]\r\npendingDelay=1\r\n";
+
+// Deleted items Old 1 ... Old n from News.
+std::string OldItems(int n) {
+  std::string text = "[Entry List]\r\nnumberEntries=" + std::to_string(n) + "\r\n";
+  for (int i = 1; i <= n; ++i)
+    text += "[" + std::to_string(i) + "]\r\nlink=http://example.invalid/old" + std::to_string(i) +
+            ".wav\r\ndescription=Old " + std::to_string(i) + "\r\noriginalChannel=1\r\n";
+  return text;
+}
+
+}  // namespace
+
+TEST(MainItemsGrid, PermanentRemovalTakesTheItemChosenWhenACheckChangedTheListMeanwhile) {
+  Peer peer;
+  Halvorn h(NumberedItems(50), "",
+            {{"data\\deleted\\deleted.inx", OldItems(20)},
+             {"TezParam.inx", kLinkSettings},
+             {"Ostrevar.inx", "[Mode]\r\nmode=slow\r\ndelayMs=10000\r\n"}});
+  CopyFileA((BinDir() + "Ostrevar.exe").c_str(), h.in.Path("Ostrevar.exe").c_str(), FALSE);
+  ASSERT_TRUE(h.Ready());
+  HWND grid = Control("gridItems");
+  ASSERT_TRUE(Click("speedDeleted"));
+  ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 30000));
+  // A link for News is dropped; its check takes a while.
+  TestDataObject data;
+  data.Add(RegisterClipboardFormatA("UniformResourceLocator"),
+           std::string("http://127.0.0.1/new.wav") + '\0');
+  RECT r = WindowRect(grid);
+  EXPECT_EQ(DragTo(&data, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}),
+            static_cast<DWORD>(DROPEFFECT_LINK));
+  ASSERT_TRUE(WaitUntil([] { return FindWindowA(nullptr, "Authorize") != nullptr; }, 30000));
+  // Old 3 chosen for good; the question waits while the check ends, which
+  // moves News's oldest item to Deleted and drops Deleted's oldest.
+  ASSERT_TRUE(ClickRow(grid, 3));
+  KeyStroke(VK_DELETE);
+  std::string text;
+  HWND box = WaitForMessageBox(text, 30000);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(text, "Permanently remove entry from list?");
+  ASSERT_NE(FindWindowA(nullptr, "Authorize"), nullptr) << "the check ended before the question";
+  const char* deleted = "data\\deleted\\deleted.inx";
+  ASSERT_TRUE(WaitUntil([&] { return h.Key(deleted, "1", "description") == "Old 2"; }, 60000));
+  ASSERT_TRUE(Click(FindWindowExA(box, nullptr, "Button", "&Yes")));
+  ASSERT_TRUE(WaitUntil([&] { return h.Key(deleted, "Entry List", "numberEntries") == "19"; },
+                        30000));
+  std::string left = DescriptionsOf(h, deleted);
+  EXPECT_EQ(left.find("Old 3|"), std::string::npos) << left;
+  EXPECT_NE(left.find("Old 4|"), std::string::npos) << left;
+  EXPECT_NE(left.find("Item 1|"), std::string::npos) << left;
+}
+
+TEST(MainItemsGrid, ALinkUndeletedIntoPendingIsChecked) {
+  Peer peer;
+  Halvorn h(kItems, "",
+            {{"data\\deleted\\deleted.inx",
+              "[Entry List]\r\nnumberEntries=1\r\n[1]\r\nlink=http://127.0.0.1/back.wav\r\n"
+              "originalChannel=Pending\r\n"},
+             {"TezParam.inx", kLinkSettings}});
+  CopyFileA((BinDir() + "Ostrevar.exe").c_str(), h.in.Path("Ostrevar.exe").c_str(), FALSE);
+  ASSERT_TRUE(h.Ready());
+  HWND grid = Control("gridItems");
+  // A link dropped is checked and filed; then no check is counted down.
+  TestDataObject data;
+  data.Add(RegisterClipboardFormatA("UniformResourceLocator"),
+           std::string("http://127.0.0.1/dropped.wav") + '\0');
+  RECT r = WindowRect(grid);
+  EXPECT_EQ(DragTo(&data, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}),
+            static_cast<DWORD>(DROPEFFECT_LINK));
+  const char* news = "data\\news\\news.inx";
+  ASSERT_TRUE(WaitUntil([&] { return h.Key(news, "4", "link") == "http://127.0.0.1/dropped.wav"; },
+                        60000));
+  ASSERT_TRUE(Click("speedDeleted"));
+  ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 30000));
+  ASSERT_TRUE(ClickRow(grid, 1));
+  ASSERT_TRUE(Click("btnUndelete"));
+  // Back in Pending, it is checked and filed as a dropped link is.
+  EXPECT_TRUE(WaitUntil([&] { return h.Key(news, "5", "link") == "http://127.0.0.1/back.wav"; },
+                        60000));
 }

@@ -135,6 +135,24 @@ TEST_F(DropOnWindow, FilesLinksTextAndShortcutsAreTaken) {
   // A file drag after a link drag gets the window's own drag types back.
   EXPECT_EQ(Drag(files), static_cast<DWORD>(DROPEFFECT_COPY));
   EXPECT_EQ(got_.kind, 1);
+
+  // With Shift held the files are still copied: a source told "move"
+  // would delete them, and their items would name files that are gone.
+  const DWORD offered = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+  IDropTarget* target = target_.get();
+  POINTL at = {200, 170};
+  DWORD effect = offered;
+  EXPECT_EQ(target->DragEnter(&files, MK_SHIFT, at, &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+  effect = offered;
+  EXPECT_EQ(target->DragOver(MK_SHIFT, at, &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+  got_ = Dropped();
+  effect = offered;
+  EXPECT_EQ(target->Drop(&files, MK_SHIFT, at, &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+  EXPECT_EQ(got_.drops, 1);
+  EXPECT_EQ(got_.type, dtCopy);
 }
 
 TEST_F(DropOnWindow, UnusableOrFailingDataIsNoDrop) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "../forms/Pump.h"
 #include "AuthThread.h"
@@ -283,6 +284,81 @@ TEST_F(LinkFiling, ReplyGoesToTheLinkItAnswersWhenPendingChanged) {
   DeleteFileA(request.c_str());
   EXPECT_EQ(filer_->ApplyReply(request, nullptr).section, "Rejected");
   EXPECT_EQ(List("Rejected")->GetLink(1), "http://h/c.mp3");
+}
+
+TEST_F(LinkFiling, QuestionAnsweredAfterPendingChangedFilesTheLinkItAsked) {
+  WriteText("Ostrevar.inx", "[Mode]\r\nextension=mmm\r\nextensionForChannel=none\r\n");
+  AddPending("http://h/asked");
+  AddPending("http://h/y.mp3");
+  AddPending("http://h/x.mp3");
+  // x comes in front of the link asked about before the reply is read...
+  TContentSection* pending = List("Pending");
+  asked_ = true;
+  ask_ = [&](const std::string&, const std::string&, std::string& outExt,
+             std::string& outChannel) {
+    // ... and is deleted while the question waits.
+    pending->DeleteItem(1, false);
+    outExt = ".mmm";
+    outChannel = ".mp3";
+  };
+  std::string request = dir_ + "\\CheckAuth.inx";
+  ASSERT_TRUE(filer_->WriteCheckRequest(request, ""));
+  pending->Exchange(2, 3);
+  pending->Exchange(1, 2);
+  ASSERT_EQ(pending->GetLink(1), "http://h/x.mp3");
+  WriteText(request, "[Reply]\r\nauthorize=1\r\nextension=mmm\r\nextensionForChannel=none\r\n");
+  EXPECT_EQ(filer_->ApplyReply(request, ask_).section, "Music");
+  ASSERT_EQ(pending->Count(), 1);
+  EXPECT_EQ(pending->GetLink(1), "http://h/y.mp3");
+  ASSERT_EQ(List("Music")->Count(), 1);
+  EXPECT_EQ(List("Music")->GetLink(1), "http://h/asked");
+  // A link deleted while the question waits is filed nowhere.
+  ASSERT_TRUE(filer_->WriteCheckRequest(request, ""));  // y
+  WriteText(request, "[Reply]\r\nauthorize=1\r\nextension=mmm\r\nextensionForChannel=none\r\n");
+  ask_ = [&](const std::string&, const std::string&, std::string& outExt,
+             std::string& outChannel) {
+    pending->DeleteItem(1, false);
+    outExt = ".mmm";
+    outChannel = ".mp3";
+  };
+  EXPECT_TRUE(filer_->ApplyReply(request, ask_).section.empty());
+  EXPECT_EQ(List("Music")->Count(), 1);
+  EXPECT_EQ(pending->Count(), 0);
+}
+
+TEST_F(LinkFiling, TextsWithLineBreaksAreRefusedAndAFailedSaveIsSaid) {
+  std::vector<std::string> failures;
+  filer_->OnSaveFailed = [&](const std::string& list, const std::string& why) {
+    failures.push_back(list + ": " + why);
+  };
+  TTezAddFileStuct r;
+  r.listName = "Pending";
+  for (const char* link : {"http://h/a\r\n", "http://h/a\nhttp://h/b", "http://h/\rb"}) {
+    r.link = link;
+    EXPECT_FALSE(filer_->AddToList(r)) << link;
+    EXPECT_NE(filer_->Refusal().find("line break"), std::string::npos);
+  }
+  r.link = "http://h/ok.mp3";
+  r.originalLink = "two\nlines";
+  EXPECT_FALSE(filer_->AddToList(r));
+  EXPECT_EQ(List("Pending")->Count(), 0);
+  // What comes after is stored, and checked.
+  r.originalLink = "";
+  ASSERT_TRUE(filer_->AddToList(r));
+  EXPECT_TRUE(failures.empty());
+  EXPECT_EQ(TIniFile(List("Pending")->FilePath()).ReadString("1", "link", ""), "http://h/ok.mp3");
+  EXPECT_EQ(Check().section, "Music");
+  // A list that cannot be written says so; the item stays in memory. (A
+  // folder stands where the settings store writes the file's new text.)
+  CreateDirectoryA((List("News")->FilePath() + "." + std::to_string(GetCurrentProcessId()) + ".tmp")
+                       .c_str(),
+                   nullptr);
+  r.listName = "News";
+  r.link = "http://h/page.html";
+  ASSERT_TRUE(filer_->AddToList(r));
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].rfind("News: ", 0), 0u) << failures[0];
+  EXPECT_EQ(List("News")->Count(), 1);
 }
 
 TEST_F(LinkFiling, NextCheckClosesAStuckAuthorizeWindowWhoseProgramWritesNoReply) {

@@ -71,6 +71,7 @@ class LinksWindow : public ::testing::Test {
     WriteText(in_.Path("data\\TezData.inx"),
               "[Data Types]\r\nnumberTypes=2\r\ntype1=News\r\ntype2=Music\r\n"
               "[News]\r\nname=News\r\n[Music]\r\nname=Music\r\n");
+    Prepare();
     process_ = StartHalvorn(in_);
     ASSERT_NE(process_, nullptr);
     main_ = WaitForStartedMainWindow();
@@ -86,6 +87,8 @@ class LinksWindow : public ::testing::Test {
       EXPECT_EQ(WaitExit(process_), 0u) << "the program ends cleanly";
     }
   }
+  // Files of a test of its own, written before the program starts.
+  virtual void Prepare() {}
   std::string ListFile(const char* list) {
     return in_.Path(std::string("data\\") + list + "\\" + list + ".inx");
   }
@@ -99,6 +102,27 @@ class LinksWindow : public ::testing::Test {
   bool WaitCount(const char* list, int n, int ms = 30000) {
     return PumpUntil([&] { return Count(list) == n; }, ms);
   }
+  // The text pasted through the basket menu, once the program has read it.
+  bool Paste(const std::string& text) {
+    const int taken = ClipboardText::Taken();
+    if (!clipboard_.Put(text)) return false;
+    HWND picture = FindControlByName(main_, "pnlBackgroundImg");
+    if (!picture) return false;
+    PostMessageA(picture, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    PostMessageA(picture, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    if (!PumpUntil([] {
+          HWND menu = FindWindowA("#32768", nullptr);
+          return menu && IsWindowVisible(menu);
+        }, 30000))
+      return false;
+    KeyStroke('L');
+    return PumpUntil([&] { return ClipboardText::Taken() > taken; }, 30000);
+  }
+  // The left edge of a door within the basket's picture.
+  int DoorLeft(const char* name) {
+    HWND door = FindControlByName(main_, name);
+    return WindowRect(door).left - ScreenPoint(GetParent(door), 0, 0).x;
+  }
   DWORD DropOnBasket(TestDataObject& data) { return DragTo(&data, POINT{340, 240}); }
   TestDataObject LinkData(const std::string& link) {
     TestDataObject data;
@@ -108,6 +132,7 @@ class LinksWindow : public ::testing::Test {
 
   Install in_{AllFiles()};
   ControlPeer peer_;
+  ClipboardText clipboard_;
   HANDLE process_ = nullptr;
   HWND main_ = nullptr;
 };
@@ -149,6 +174,45 @@ TEST_F(LinksWindow, DroppedLinksAreCheckedAndFiled) {
   EXPECT_TRUE(WaitCount("Pending", 0)) << ReadText(ListFile("Pending"));
 }
 
+TEST_F(LinksWindow, ACheckEndingDuringARunIsFiledAfterIt) {
+  TestDataObject first = LinkData("http://127.0.0.1/a/first.mp3");
+  DropOnBasket(first);
+  ASSERT_TRUE(WaitCount("Music", 1));
+  ASSERT_TRUE(WaitCount("Pending", 0));
+  // The next check takes a while, and a run begins meanwhile.
+  WriteText(in_.Path("Ostrevar.inx"), "[Mode]\r\nmode=slow\r\ndelayMs=3000\r\n");
+  TestDataObject second = LinkData("http://127.0.0.1/a/second.mp3");
+  DropOnBasket(second);
+  HWND authorize = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (authorize = FindWindowA(nullptr, "Authorize")) != nullptr; },
+                        30000));
+  DWORD id = 0;
+  GetWindowThreadProcessId(authorize, &id);
+  HANDLE check = OpenProcess(SYNCHRONIZE, FALSE, id);
+  ASSERT_NE(check, nullptr);
+  DWORD_PTR result = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4FC, 0x4FD, 0, SMTO_NORMAL, 10000, &result));
+  ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4D6, 0x02, 0, SMTO_NORMAL, 10000, &result));
+  // The Recorder records Music's item by its number.
+  const std::string music = ListFile("Music");
+  WritePrivateProfileStringA("1", "recStatus", "4", music.c_str());
+  WritePrivateProfileStringA("1", "localFileName", "first.wav", music.c_str());
+  // The check ends while the run works. Its reply waits: nothing is asked
+  // of the program that would show it has taken the reply, so a while is
+  // given in which a filing would show.
+  EXPECT_EQ(WaitForSingleObject(check, 30000), static_cast<DWORD>(WAIT_OBJECT_0));
+  CloseHandle(check);
+  EXPECT_FALSE(PumpUntil([&] { return Count("Music") != 1 || Count("Pending") != 1; }, 2000));
+  EXPECT_EQ(Item("Music", 1, "recStatus"), "4");
+  // After the run the link is filed beside what the Recorder wrote.
+  ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4D6, 0x04, 0, SMTO_NORMAL, 10000, &result));
+  ASSERT_TRUE(WaitCount("Music", 2));
+  EXPECT_EQ(Item("Music", 1, "recStatus"), "4");
+  EXPECT_EQ(Item("Music", 1, "localFileName"), "first.wav");
+  EXPECT_EQ(Item("Music", 2, "link"), "http://127.0.0.1/a/second.mp3");
+  EXPECT_TRUE(WaitCount("Pending", 0));
+}
+
 TEST_F(LinksWindow, UnclearTypeIsAskedOnTheScreen) {
   WriteText(in_.Path("Ostrevar.inx"),
             "[Mode]\r\nextension=mmm\r\nextensionForChannel=none\r\n");
@@ -170,6 +234,39 @@ TEST_F(LinksWindow, UnclearTypeIsAskedOnTheScreen) {
   EXPECT_EQ(Item("Music", 1, "extension"), "mmm");
   EXPECT_TRUE(PumpUntil([&] { return GetPropA(main_, "OleDropTargetInterface") != nullptr; }));
   EXPECT_EQ(WaitForSingleObject(process_, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
+TEST_F(LinksWindow, ARunBegunWhileTheTypeIsAskedLeavesTheLinkPendingTillAfterIt) {
+  WriteText(in_.Path("Ostrevar.inx"),
+            "[Mode]\r\nextension=mmm\r\nextensionForChannel=none\r\n");
+  TestDataObject stream = LinkData("http://127.0.0.1/f/stream");
+  DropOnBasket(stream);
+  auto answer = [this] {
+    HWND dialog = nullptr;
+    if (!PumpUntil([&] {
+          return (dialog = FindWindowA("TfrmAskFileType", nullptr)) && IsWindowVisible(dialog);
+        }, 30000))
+      return false;
+    SendMessageA(FindControlByName(dialog, "chkTypeMusic"), BM_CLICK, 0, 0);
+    SendMessageA(FindControlByName(dialog, "btnOk"), BM_CLICK, 0, 0);
+    return true;
+  };
+  // The controller starts a run while the question is shown (sent: handled
+  // in the dialog's loop).
+  ASSERT_TRUE(PumpUntil([] { return FindWindowA("TfrmAskFileType", nullptr) != nullptr; }, 30000));
+  DWORD_PTR result = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4D6, 0x02, 0, SMTO_NORMAL, 10000, &result));
+  ASSERT_TRUE(answer());
+  ASSERT_TRUE(PumpUntil([&] { return GetPropA(main_, "OleDropTargetInterface") != nullptr; }));
+  ASSERT_TRUE(ThreadCaughtUp(main_));
+  EXPECT_EQ(Count("Music"), 0);
+  EXPECT_EQ(Count("Pending"), 1);
+  // After the run the link is checked again, and filed.
+  ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4D6, 0x04, 0, SMTO_NORMAL, 10000, &result));
+  ASSERT_TRUE(answer());
+  ASSERT_TRUE(WaitCount("Music", 1));
+  EXPECT_EQ(Item("Music", 1, "extension"), "mmm");
+  EXPECT_TRUE(WaitCount("Pending", 0));
 }
 
 TEST_F(LinksWindow, DroppedFilesAndShortcutsAndPastedLinks) {
@@ -230,4 +327,56 @@ TEST_F(LinksWindow, DroppedFilesAndShortcutsAndPastedLinks) {
   ASSERT_TRUE(WaitCount("Music", 2));
   EXPECT_EQ(Item("Music", 2, "link"), "http://127.0.0.1/e/pasted.mp3");
   EXPECT_EQ(Count("Rejected"), 0);
+}
+
+TEST_F(LinksWindow, LinksAreTakenWithoutTheirWhiteSpaceAndTextsOfMoreLinesAreRefused) {
+  // A text of two lines is refused, and blocks nothing: what comes after it
+  // is checked and filed.
+  TestDataObject twoLines;
+  twoLines.Add(CF_TEXT, std::string("http://127.0.0.1/a.mp3\r\nhttp://127.0.0.1/b.mp3") + '\0');
+  EXPECT_EQ(DropOnBasket(twoLines), static_cast<DWORD>(DROPEFFECT_LINK));
+  // A link copied with the line break after it is taken without it.
+  ASSERT_TRUE(Paste("  http://127.0.0.1/e/pasted.mp3\r\n"));
+  ASSERT_TRUE(WaitCount("Music", 1));
+  EXPECT_EQ(Item("Music", 1, "link"), "http://127.0.0.1/e/pasted.mp3");
+  TestDataObject song = LinkData("http://127.0.0.1/a/song.mp3\n");
+  DropOnBasket(song);
+  ASSERT_TRUE(WaitCount("Music", 2));
+  EXPECT_EQ(Item("Music", 2, "link"), "http://127.0.0.1/a/song.mp3");
+  EXPECT_TRUE(WaitCount("Pending", 0));
+  EXPECT_EQ(Count("Rejected"), 0);
+  // The full window says why the first was not taken.
+  PostMessageA(main_, 0x464, 0, 1);
+  EXPECT_TRUE(PumpUntil([&] {
+    HWND status = FindControlByName(main_, "lblStatusLine");
+    char text[256] = {};
+    GetWindowTextA(status, text, sizeof text);
+    return IsWindowVisible(status) && std::string(text) == "Not taken: the link holds a line break";
+  }, 30000));
+}
+
+namespace {
+
+// The basket's doors are pictures 2 pixels wide.
+class LinksWindowNarrowDoors : public LinksWindow {
+ protected:
+  void Prepare() override {
+    CopyFileA((BinDir() + "HalvornBasketNarrow.dll").c_str(), in_.Path("HalvornBasket.dll").c_str(),
+              FALSE);
+  }
+};
+
+}  // namespace
+
+TEST_F(LinksWindowNarrowDoors, DoorsOfNarrowPicturesOpenAndCloseAndTheLinkIsChecked) {
+  ASSERT_EQ(DoorLeft("imgLeftDoor"), 6);
+  TestDataObject song = LinkData("http://127.0.0.1/a/song.mp3");
+  EXPECT_EQ(DropOnBasket(song), static_cast<DWORD>(DROPEFFECT_LINK));
+  // The check waits for the doors; they close and it goes on.
+  ASSERT_TRUE(WaitCount("Music", 1));
+  EXPECT_TRUE(PumpUntil([&] { return DoorLeft("imgLeftDoor") == 6 && DoorLeft("imgRightDoor") == 38; },
+                        30000));
+  EXPECT_EQ(WindowRect(FindControlByName(main_, "imgLeftDoor")).right -
+                WindowRect(FindControlByName(main_, "imgLeftDoor")).left,
+            2);
 }

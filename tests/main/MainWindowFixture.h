@@ -94,3 +94,12 @@ struct Halvorn {
   }
 };
 
+// The message box of the program once it shows, answered with a click on
+// its button of that caption.
+inline bool AnswerBox(const char* button, std::string& text) {
+  HWND box = WaitForMessageBox(text, 30000);
+  if (!box) return false;
+  HWND b = FindWindowExA(box, nullptr, "Button", button);
+  if (!b) return false;
+  return Click(b) && WaitUntil([box] { return !IsWindow(box) || !IsWindowVisible(box); }, 30000);
+}

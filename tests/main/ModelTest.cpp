@@ -13,6 +13,7 @@
 #include "DllManager.h"
 #include "HalvornOptions.h"
 #include "IniFiles2.h"
+#include "PreviewText.h"
 #include "TezMMBut.h"
 
 namespace {
@@ -387,6 +388,89 @@ TEST_F(Model, ChannelCountIsBoundedAndDoNotSaveKeepsItemFiles) {
   EXPECT_EQ(ReadText("data\\type1\\type1.inx"), items);
 }
 
+TEST_F(Model, ReloadsAfterAnExchangeKeepEachChannelInItsSlot) {
+  WriteText("data\\TezData.inx",
+            "[Data Types]\r\nnumberTypes=3\r\ntype1=A\r\ntype2=B\r\ntype3=C\r\n");
+  for (const char* c : {"A", "B", "C"}) {
+    CreateDirectoryA((std::string("data\\") + c).c_str(), nullptr);
+    WriteText(std::string("data\\") + c + "\\" + c + ".inx",
+              std::string("[Entry List]\r\nnumberEntries=1\r\n[1]\r\nlink=") + c + "\r\n");
+  }
+  {
+    TChannelList list(Data(), "TezData.inx");
+    list.Exchange(1, 3);
+    list.ReloadChannel(1);
+    list.ReloadChannel(3);
+    EXPECT_EQ(list.GetSection(1), "C");
+    EXPECT_EQ(list.GetSection(3), "A");
+    EXPECT_EQ(list.GetContents(1)->GetLink(1), "C");
+    // The items alone read again: what the file holds now, in the same slot.
+    WriteText("data\\C\\C.inx", "[Entry List]\r\nnumberEntries=1\r\n[1]\r\nlink=C2\r\n");
+    list.GetContents(1)->SetLink(1, "dropped");
+    list.ReloadContents(1);
+    EXPECT_EQ(list.GetContents(1)->GetLink(1), "C2");
+    EXPECT_EQ(list.GetSection(1), "C");
+  }
+  std::string f = Data() + "TezData.inx";
+  EXPECT_EQ(Key(f, "Data Types", "type1"), "C");
+  EXPECT_EQ(Key(f, "Data Types", "type2"), "B");
+  EXPECT_EQ(Key(f, "Data Types", "type3"), "A");
+  EXPECT_EQ(Key(Data() + "C\\C.inx", "1", "link"), "C2");
+}
+
+namespace {
+// The stored size and the delete of item 1 with its files, on a thread of
+// their own; the test waits for them at most 30 s (the section is left to
+// the thread when they do not end).
+struct TempFileWalk {
+  TContentSection* items;
+  int64_t size = -1;
+  static DWORD WINAPI Run(LPVOID p) {
+    auto* w = static_cast<TempFileWalk*>(p);
+    w->size = w->items->StoredSize();
+    w->items->DeleteItem(1, true);
+    return 0;
+  }
+};
+}  // namespace
+
+TEST_F(Model, HugeTempFileCountEndsAtTheFilesThereAre) {
+  CreateDirectoryA("data\\T", nullptr);
+  WriteText("data\\t1.tzx", "123");
+  WriteText("data\\t2.tzx", "4567");
+  WriteText("data\\T\\T.inx",
+            "[Entry List]\r\nnumberEntries=1\r\n[1]\r\nnumberTempFiles=2147483647\r\n"
+            "tempFile1=" + Data() + "t1.tzx\r\ntempFile2=" + Data() + "t2.tzx\r\n");
+  auto* walk = new TempFileWalk{new TContentSection(Data(), "T", "T\\", "T.inx")};
+  HANDLE thread = CreateThread(nullptr, 0, TempFileWalk::Run, walk, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0)
+      << "the stored size and the delete did not end within 30 s";
+  CloseHandle(thread);
+  EXPECT_EQ(walk->size, 7);
+  EXPECT_FALSE(FileExists("data\\t1.tzx"));
+  EXPECT_FALSE(FileExists("data\\t2.tzx"));
+  delete walk->items;
+  delete walk;
+}
+
+TEST_F(Model, ItemOfManyKeysIsSavedWhole) {
+  CreateDirectoryA("data\\M", nullptr);
+  std::string text = "[Entry List]\r\nnumberEntries=1\r\n[1]\r\nnumberTempFiles=700\r\n";
+  for (int k = 1; k <= 700; ++k) text += Format("tempFile%d=t%d.tzx\r\n", k, k);
+  text += "description=Kept\r\n";
+  WriteText("data\\M\\M.inx", text);
+  {
+    TContentSection items(Data(), "M", "M\\", "M.inx");
+    ASSERT_EQ(items.Count(), 1);
+    EXPECT_EQ(items.Item(1)->Lines.Count(), 702);
+    EXPECT_EQ(items.LastTempFile(1), "t700.tzx");
+  }  // saved when freed
+  std::string f = Data() + "M\\M.inx";
+  EXPECT_EQ(Key(f, "1", "description"), "Kept");
+  EXPECT_EQ(Key(f, "1", "tempFile700"), "t700.tzx");
+  EXPECT_EQ(Key(f, "1", "tempFile1"), "t1.tzx");
+}
+
 TEST_F(Model, ChannelLibrariesAreBoundAndAsked) {
   WriteText("data\\TezData.inx",
             "[Data Types]\r\nnumberTypes=2\r\ntype1=Free\r\ntype2=Locked\r\n"
@@ -434,6 +518,22 @@ TEST_F(Model, LibraryCacheLoadsEachNameOnce) {
   EXPECT_EQ(cache.GetModule("CHANNELCONFIG.DLL"), a);
   EXPECT_EQ(cache.GetModule("NoSuchLibrary.dll"), nullptr);
   EXPECT_EQ(cache.Count(), 1);
+}
+
+TEST_F(Model, PreviewTextLosesEverySeparatorAlsoThoseItsCutsJoin) {
+  struct Case {
+    const char* sub;
+    const char* text;
+    const char* left;
+  } cases[] = {
+      {" :", "a : b", "a b"},         {" :", "  ::", ""},         {" :", " : :", ""},
+      {" :", "   :::x", "x"},         {".:", "..::.:", ""},       {".:", "a.:b.:", "ab"},
+      {" :", "no match", "no match"}, {" :", "", ""},             {"", "kept", "kept"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RemoveSubString(c.sub, c.text), c.left) << c.text;
+  WriteText("preview.txt", "one  ::two\r\n.:three .: four\nlast");
+  EXPECT_EQ(LoadFromFileFiltered("preview.txt"), "onetwo\r\nthree  four\r\nlast\r\n");
+  EXPECT_EQ(LoadFromFileFiltered("missing.txt"), "");
 }
 
 TEST_F(Model, OptionsLoadBoundsAndSaveRules) {

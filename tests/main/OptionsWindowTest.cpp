@@ -145,6 +145,94 @@ TEST_F(OptionsWindow, PlayerPageShowsTheMediaTypesPlayerLibrary) {
   EXPECT_STREQ(text, "Disk: c:\\out");
 }
 
+namespace {
+
+// A temporary folder holding a file no item names.
+class OptionsWindowSweep : public OptionsWindow {
+ protected:
+  void Prepare() override {
+    WritePrivateProfileStringA("Folders", "tempFolder", "temp\\", in_.Path("TezParam.inx").c_str());
+    CreateDirectoryA(in_.Path("temp").c_str(), nullptr);
+    WriteText(loose_, "x");
+  }
+  // Cleanup clicked and its dialog closed with OK; the recorder's state
+  // is reported meanwhile. Returns once the click is handled.
+  void Cleanup(UINT recorderState) {
+    PostMessageA(C("Button1"), BM_CLICK, 0, 0);  // its dialog holds the program
+    HWND dialog = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+      return (dialog = FindWindowA("TfrmChannelCleanup", nullptr)) && IsWindowVisible(dialog);
+    }, 30000));
+    DWORD_PTR done = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4D6, recorderState, 0, SMTO_NORMAL, 10000, &done));
+    PostMessageA(FindControlByName(dialog, "btnOk"), BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 30000));
+    ASSERT_TRUE(ThreadCaughtUp(main_));
+  }
+  const std::string loose_ = in_.Path("temp\\loose.tzx");
+};
+
+}  // namespace
+
+TEST_F(OptionsWindowSweep, ARunStartedUnderTheCleanupDialogKeepsTheTemporaryFiles) {
+  OpenOptions();
+  Tab(4);
+  // The schedule starts a run while the dialog is open: its files stay.
+  Cleanup(0x03);
+  EXPECT_NE(GetFileAttributesA(loose_.c_str()), INVALID_FILE_ATTRIBUTES);
+  // Once it is over, the same cleanup sweeps them.
+  DWORD_PTR done = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4D6, 0x00, 0, SMTO_NORMAL, 10000, &done));
+  Cleanup(0x00);
+  EXPECT_EQ(GetFileAttributesA(loose_.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+namespace {
+
+// A system that writes numbers with a decimal comma.
+class OptionsWindowDecimalComma : public OptionsWindow {
+ protected:
+  void Prepare() override {
+    char old[8] = {};
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, old, sizeof old);
+    saved_ = old;
+    ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, ","));
+    WritePrivateProfileStringA("Recorder", "masterVolume", "0.3", in_.Path("TezParam.inx").c_str());
+  }
+  void TearDown() override {
+    OptionsWindow::TearDown();
+    SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved_.c_str());
+  }
+  std::string saved_;
+};
+
+std::string DecimalSeparator() {
+  char now[8] = {};
+  GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, now, sizeof now);
+  return now;
+}
+
+}  // namespace
+
+// The program reads and writes its numbers with a point whatever the
+// system's separator, and leaves that separator as it is.
+TEST_F(OptionsWindowDecimalComma, NumbersKeepTheirPointAndTheSystemItsComma) {
+  OpenOptions();
+  Tab(3);
+  EXPECT_EQ(BarPos("trbVolume"), 7);  // 10 less 0.3 in tenths
+  SendMessageA(C("trbVolume"), TBM_SETPOS, TRUE, 4);
+  SendMessageA(C("btnOkOptions"), BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
+  EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Recorder", "masterVolume"), "0.6");
+  EXPECT_EQ(DecimalSeparator(), ",");
+  ProcessGuard guard(process_);
+  PostMessageA(main_, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitExit(process_), 0u);
+  process_ = nullptr;
+  EXPECT_EQ(DecimalSeparator(), ",");
+  EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Recorder", "masterVolume"), "0.6");
+}
+
 TEST_F(OptionsWindow, EveryPageChangedSavedAndReadBack) {
   OpenOptions();
   // Recording and updates.

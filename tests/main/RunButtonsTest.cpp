@@ -58,12 +58,45 @@ TEST(MainRunButtons, OneClickOnPlaySelectedItemPlaysTheSelectedRow) {
   EXPECT_EQ(h.Key("data\\TezData.inx", "Entry List", "numberEntries"), "1");
   EXPECT_EQ(h.Key("data\\TezData.inx", "Entry List", "entry1"), "1");
 
-  // While it is to play only the stop shows; without a Recorder the stop
-  // resets the run here and asks nothing of the controller.
+  // While it is to play only the stop shows.
   ASSERT_TRUE(WaitUntil([] { return Shown("btnStopPlay") && !Shown("btnPlayItem"); }, 30000));
-  ASSERT_TRUE(Click("btnStopPlay"));
-  EXPECT_TRUE(WaitUntil([] { return Shown("btnPlayItem") && !Shown("btnStopPlay"); }, 30000));
-  EXPECT_FALSE(Peer::Has(kStopSession, 0));
+}
+
+TEST(MainRunButtons, StopWhileTheControllerStartsTheRecorderGoesToTheController) {
+  const struct Case {
+    const char* start;
+    const char* stop;
+    WPARAM mode;
+    BYTE ended;  // the controller's report once the start is stopped
+  } cases[] = {{"speedRecordNow", "speedRecordStop", 0, 0x00},
+               {"speedPlayNow", "speedPlayStop", 100, 0x10},
+               {"btnPlayItem", "btnStopPlay", 150, 0x20}};
+  Peer peer;
+  Halvorn h;
+  ASSERT_TRUE(h.Ready());
+  HWND grid = Control("gridItems");
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    Peer::Got().clear();
+    if (c.mode == 150) {
+      ASSERT_TRUE(ClickRow(grid, 2));
+    }
+    ASSERT_TRUE(Click(c.start));
+    ASSERT_TRUE(WaitUntil([&] { return Peer::Has(kStartSession, c.mode); }, 30000));
+    // No Recorder yet: the controller is starting it (state 7).
+    ASSERT_TRUE(WaitUntil([&] { return Shown(c.stop) && !Shown(c.start); }, 30000));
+    ASSERT_TRUE(Click(c.stop));
+    EXPECT_TRUE(WaitUntil([] { return Count(kStopSession) == 1; }, 30000));
+    // Shown down now: a second click is not a second stop.
+    ASSERT_TRUE(Click(c.stop));
+    HandleWaiting();
+    EXPECT_EQ(Count(kStopSession), 1);
+    EXPECT_TRUE(Shown(c.stop));
+    // The controller reports the run it did not start.
+    ASSERT_TRUE(Report(c.ended));
+    EXPECT_TRUE(WaitUntil([&] { return Shown(c.start) && !Shown(c.stop); }, 30000));
+  }
 }
 
 TEST(MainRunButtons, RunButtonStaysDownWhileItsRunWorksAndAStopIsSentOnce) {

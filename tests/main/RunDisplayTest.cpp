@@ -10,6 +10,7 @@
 #include "MailMessage.h"
 #include "../forms/ClipboardOpen.h"
 #include "MainWindowFixture.h"
+#include "TezIniManager.h"
 
 namespace {
 
@@ -50,7 +51,40 @@ MailMessage Record(int code, std::vector<int32_t> values, const char* text = nul
   return m;
 }
 
+// Puts a record into the settings store's queue "halvorn" in the
+// program's folder, as the controller does while the program's mailslot is
+// closed.
+bool QueueMail(const Install& in, const MailMessage& m) {
+  char previous[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, previous);
+  SetCurrentDirectoryA(in.dir.c_str());  // the queue lives in the current folder
+  HMODULE store = LoadLibraryA(in.Path("TezIniManager.dll").c_str());
+  auto send = store ? reinterpret_cast<TezSendMail_t>(
+                          reinterpret_cast<void*>(GetProcAddress(store, "TezSendMail")))
+                    : nullptr;
+  bool ok = send && send("halvorn", &m, nullptr) == 1;
+  if (store) FreeLibrary(store);
+  SetCurrentDirectoryA(previous);
+  return ok;
+}
+
 }  // namespace
+
+TEST(MainRunDisplay, RecordsQueuedForAnEarlierRunAreNotShownInTheNext) {
+  Peer peer;
+  Halvorn h;
+  ASSERT_TRUE(h.Ready());
+  // A run while the program was closed left a report in its queue.
+  ASSERT_TRUE(QueueMail(h.in, Record(4, {3}, "Weather")));
+  ASSERT_TRUE(Click("speedRecordNow"));
+  ASSERT_TRUE(WaitUntil([] { return Peer::Has(kStartSession, 0); }, 30000));
+  // This run's first report comes the same way; once it shows, the one
+  // before it in the queue has had its turn.
+  ASSERT_TRUE(QueueMail(h.in, Record(10, {3, 1000, 2000})));
+  ASSERT_TRUE(WaitUntil([] { return TextOf("lblGlobalStatus") == "Working (00:01)"; }, 30000))
+      << TextOf("lblGlobalStatus");
+  EXPECT_EQ(TextOf("lblChannelName"), "");
+}
 
 TEST(MainRunDisplay, StateOpensTheMailAndRecordsFillTheLabels) {
   Peer peer;
@@ -307,4 +341,40 @@ TEST(MainRunDisplay, CtrlCCopiesTheLinkElseTheLocalFileWhenShortEnough) {
       EXPECT_EQ(ClipboardText(), "before") << r.row;
     }
   }
+}
+
+// A run started by the schedule while the Customize page shows a channel's
+// configuration: the run's reports of that channel read nothing again
+// while the page holds it, so its library and page stay.
+TEST(MainRunDisplay, ReportsOfAChannelWhoseConfigurationShowsLeaveItsPage) {
+  Peer peer;
+  Halvorn h;
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(Click("speedCustomize"));
+  ASSERT_TRUE(WaitUntil([] { return Shown("inactBut1"); }, 30000));
+  ASSERT_TRUE(Click("inactBut1"));  // Sports, section 2
+  HWND panel = Control("Panel3");
+  auto pageShown = [panel] {
+    for (HWND c = GetWindow(panel, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (TextOf(c).find("Settings of 2") != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(WaitUntil(pageShown, 30000));
+  HWND main = MainWindow();
+  PostMessageA(main, kRecorderState, 0x03, 0);
+  ASSERT_TRUE(WaitUntil(SlotOpen, 30000));
+  // A channel record, an item record, a channel-status record; each shown.
+  ASSERT_TRUE(SendMail(Record(4, {2}, "Sports")));
+  ASSERT_TRUE(WaitUntil([] { return !TextOf("lblChannelName").empty(); }, 30000));
+  ASSERT_TRUE(SendMail(Record(5, {2, 1, 2}, "Fetching")));
+  ASSERT_TRUE(WaitUntil([] { return TextOf("lblItemStatus").rfind("Item #1", 0) == 0; }, 30000));
+  ASSERT_TRUE(SendMail(Record(11, {2, 0, 0, 0, 0}, "Ready")));
+  ASSERT_TRUE(WaitUntil([] { return TextOf("lblItemStatus").rfind("Ready", 0) == 0; }, 30000))
+      << TextOf("lblItemStatus");
+  // Painted again, and back once painted.
+  RedrawWindow(panel, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  ASSERT_TRUE(ThreadCaughtUp(panel));
+  EXPECT_TRUE(pageShown());
+  EXPECT_EQ(WaitForSingleObject(h.process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }

@@ -3,9 +3,11 @@
 // the local web server, and followed on the window and the screen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "ControllerSupport.h"
+#include "DragSource.h"
 #include "MailBurst.h"
 #include "RunSupport.h"
 
@@ -194,4 +196,39 @@ TEST(MainRun, BurstOfMalformedMailIntoTheMainProgramLeavesTheRunReportingAndReco
   EXPECT_TRUE(seen.ItemShown("Item #3")) << "reports after the burst did not show";
   EXPECT_FALSE(s.f.Recording().empty());
   for (int n = 1; n <= 3; ++n) EXPECT_EQ(s.Item(n, "recStatus"), "4") << "item " << n;
+}
+
+TEST(MainRun, ALongLinkDroppedIsCheckedFiledAndRecordedWhole) {
+  System s("longlink");
+  s.f.SetParam("Extensions", "wav", "1");
+  s.f.SetParam("DragDrop", "pendingDelay", "1");
+  CopyFileA((BinFolder() + "Ostrevar.exe").c_str(), s.f.File("Ostrevar.exe").c_str(), FALSE);
+  s.f.WriteItems({s.f.HttpItem("first.wav", 1000, 1.0)});
+  s.f.WriteWave("site\\long.wav", 2000, 1.0);
+  // 1,500 characters, which the server serves only whole.
+  const char* port = getenv("BRINDALE_HTTP_PORT");
+  const std::string host = std::string("http://127.0.0.1:") + (port ? port : "0");
+  std::string link = host + "/files/longlink/site/long.wav?length=0000&pad=";
+  link += std::string(1500 - link.size(), 'p');
+  link.replace(link.find("0000"), 4, std::to_string(link.size() - host.size()));
+  ASSERT_EQ(link.size(), 1500u);
+  ASSERT_TRUE(s.Open());
+
+  TestDataObject data;
+  data.Add(RegisterClipboardFormatA("UniformResourceLocator"), link + '\0');
+  RECT grid = WindowRect(Control("gridItems"));
+  EXPECT_EQ(DragTo(&data, POINT{(grid.left + grid.right) / 2, (grid.top + grid.bottom) / 2}),
+            static_cast<DWORD>(DROPEFFECT_LINK));
+  // Checked, and filed into News whole.
+  ASSERT_TRUE(WaitUntil([&] {
+    return s.f.Read("data\\news\\news.inx").find("link=" + link + "\r\n") != std::string::npos;
+  }, 60000)) << s.f.Read("data\\news\\news.inx");
+
+  ASSERT_TRUE(Click("speedRecordNow"));
+  ASSERT_TRUE(WaitUntil([] { return FindWindowA(nullptr, "Recorder") != nullptr; }, 60000));
+  WaitUntil([] { return !FindWindowA(nullptr, "Recorder") && Idle(); }, 120000);
+  ASSERT_TRUE(Idle()) << "the window still shows a run";
+  EXPECT_EQ(s.Item(1, "recStatus"), "4");
+  EXPECT_EQ(s.Item(2, "recStatus"), "4") << s.Item(2, "errorHint");
+  EXPECT_FALSE(s.f.Recording().empty());
 }

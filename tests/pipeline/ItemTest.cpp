@@ -91,15 +91,16 @@ TEST_F(Item, LoadAppliesTheReadRules) {
   EXPECT_EQ(unnamed.Load(), 0);
 }
 
-TEST_F(Item, OverlongValuesAreCutToTheBuffer) {
-  std::string longText(600, 'd');
+TEST_F(Item, LongValuesAreReadWhole) {
+  std::string longText(3000, 'd');
   WriteTextFile("Long.inx", "[1]\r\ndescription=" + longText + "\r\nlink=http://h/" +
-                                longText + ".mp3\r\n");
+                                longText + ".mp3\r\nitemStatus=3\r\n");
   CDataItem item;
   Setup(item, "Long.inx", 1);
   ASSERT_EQ(item.Load(), 1);
-  EXPECT_EQ(item.GetDescription(), longText.substr(0, 255));
-  EXPECT_EQ(item.GetLink().size(), 255u);
+  EXPECT_EQ(item.GetDescription(), longText);
+  EXPECT_EQ(item.GetLink(), "http://h/" + longText + ".mp3");
+  EXPECT_EQ(item.GetItemStatus(), 3);  // the next read is not disturbed
 }
 
 TEST_F(Item, SaveWritesItsOwnKeysAndKeepsOthers) {

@@ -87,6 +87,15 @@ TEST_F(ChannelTest, ItemsWithoutAChainAreSkippedAndPlaySelectedNeedsNoOperator) 
   EXPECT_EQ(ItemKey("2", "errorHint"), "File not found.");
 }
 
+TEST_F(ChannelTest, AFileClaimingMoreItemsThanAChannelHoldsIsReadSoFar) {
+  WithoutChannelOperator();
+  m_run.WriteItems(std::vector<std::string>(80, "localFileName=items\\a.wav\r\nrecStatus=1\r\n"));
+  CRecorderChannel channel;
+  InitChannel(channel, 0);
+  ASSERT_EQ(channel.Load(), 1);
+  EXPECT_EQ(channel.Items().size(), 75u);
+}
+
 TEST_F(ChannelTest, AddItemKeepsAnItemWithAChainAndDeletesOneWithout) {
   m_run.WriteItems({"localFileName=items\\a.wav\r\nrecStatus=1\r\n",
                     "localFileName=items\\gone.wav\r\nrecStatus=1\r\n"});

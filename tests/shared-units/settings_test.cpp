@@ -69,9 +69,32 @@ TEST(Settings, ValuesIntegersAndSections) {
   EXPECT_EQ(keys.Count(), 0);
   EXPECT_EQ(ini.ReadString("Params", "name", ""), "Brindale");
 
-  // A value longer than the shared buffer comes back cut, never overrun.
-  ini.WriteString("Params", "long", std::string(600, 'x'));
-  EXPECT_EQ(ini.ReadString("Params", "long", ""), std::string(255, 'x'));
+  // Values come back whole however long, as do those read after them.
+  for (size_t n : {255u, 256u, 600u, 5000u}) {
+    ini.WriteString("Params", "long", std::string(n, 'x'));
+    EXPECT_EQ(ini.ReadString("Params", "long", ""), std::string(n, 'x')) << n;
+    EXPECT_EQ(ini.ReadString("Params", "name", ""), "Brindale");
+  }
+}
+
+TEST(Settings, SectionOfManyKeysIsListedWhole) {
+  ASSERT_TRUE(IniManagerLoad());
+  // 700 names take more than 8 KB as a list.
+  std::string text = "[Many]\r\n";
+  for (int k = 1; k <= 700; ++k) text += "tempFile" + std::to_string(k) + "=t\r\n";
+  text += "last=kept\r\n";
+  FILE* f = std::fopen("many.inx", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  TIniFile ini("many.inx");
+  TStringList keys;
+  ini.ReadSection("Many", keys);
+  ASSERT_EQ(keys.Count(), 701);
+  EXPECT_EQ(keys.Strings(700), "last");
+  TStringList values;
+  ini.ReadSectionValues("Many", values);
+  EXPECT_EQ(values.Values("last"), "kept");
 }
 
 TEST(Settings, RefusedWritesRaiseWithTheFileName) {

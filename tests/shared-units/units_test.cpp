@@ -105,6 +105,16 @@ TEST(Utils, ModalScopeLowersTheCountOnEveryWayOut) {
   }
   EXPECT_EQ(depth, 0);
   EXPECT_EQ(done, 2);
+  // An undoing that fails (a drop target refused again) ends the scope all
+  // the same, also while another exception is on its way out.
+  EXPECT_NO_THROW({ TModalScope modal(depth, [] { throw std::runtime_error("refused"); }); });
+  EXPECT_THROW(
+      {
+        TModalScope modal(depth, [] { throw std::runtime_error("refused"); });
+        throw std::logic_error("the dialog failed");
+      },
+      std::logic_error);
+  EXPECT_EQ(depth, 0);
 }
 
 TEST(Registry, OpensExistingKeysAndKeepsTheAutostartValue) {
