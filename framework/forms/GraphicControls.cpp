@@ -21,6 +21,46 @@ void PaintThrough(TControlCanvas& canvas, HDC dc, PaintFn paint) {
   canvas.SetHandle(nullptr);
 }
 
+// A window's device context, released on every way out.
+class WindowDC {
+ public:
+  WindowDC(HWND window, HDC dc) : window_(window), dc_(dc) {}
+  ~WindowDC() { ReleaseDC(window_, dc_); }
+  WindowDC(const WindowDC&) = delete;
+  WindowDC& operator=(const WindowDC&) = delete;
+  HDC Handle() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+// A region deleted on every way out.
+class Region {
+ public:
+  explicit Region(HRGN region) : region_(region) {}
+  ~Region() { DeleteObject(region_); }
+  Region(const Region&) = delete;
+  Region& operator=(const Region&) = delete;
+  HRGN Handle() const { return region_; }
+
+ private:
+  HRGN region_;
+};
+
+// The context's state saved, and put back on every way out.
+class SavedDC {
+ public:
+  explicit SavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
+  ~SavedDC() { RestoreDC(dc_, saved_); }
+  SavedDC(const SavedDC&) = delete;
+  SavedDC& operator=(const SavedDC&) = delete;
+
+ private:
+  HDC dc_;
+  int saved_;
+};
+
 }  // namespace
 
 LRESULT TWinControl::PaintWithGraphicControls(WPARAM wp, LPARAM lp) {
@@ -29,16 +69,14 @@ LRESULT TWinControl::PaintWithGraphicControls(WPARAM wp, LPARAM lp) {
     PaintGraphicControls(reinterpret_cast<HDC>(wp));
     return r;
   }
-  HRGN region = CreateRectRgn(0, 0, 0, 0);
-  int kind = GetUpdateRgn(handle_, region, FALSE);
+  Region region(CreateRectRgn(0, 0, 0, 0));
+  int kind = GetUpdateRgn(handle_, region.Handle(), FALSE);
   LRESULT r = WndProc(WM_PAINT, wp, lp);
   if (kind != NULLREGION && kind != ERROR && handle_) {
-    HDC dc = GetDC(handle_);
-    SelectClipRgn(dc, region);
-    PaintGraphicControls(dc);
-    ReleaseDC(handle_, dc);
+    WindowDC dc(handle_, GetDC(handle_));
+    SelectClipRgn(dc.Handle(), region.Handle());
+    PaintGraphicControls(dc.Handle());
   }
-  DeleteObject(region);
   return r;
 }
 
@@ -49,13 +87,12 @@ void TWinControl::PaintGraphicControls(HDC dc) {
     if (!g->Visible()) continue;
     RECT bounds = g->BoundsRect(), both;
     if (!IntersectRect(&both, &bounds, &clip)) continue;
-    int saved = SaveDC(dc);
+    SavedDC saved(dc);
     POINT origin;
     GetViewportOrgEx(dc, &origin);
     SetViewportOrgEx(dc, origin.x + bounds.left, origin.y + bounds.top, nullptr);
     IntersectClipRect(dc, 0, 0, g->Width(), g->Height());
     g->PaintTo(dc);
-    RestoreDC(dc, saved);
   }
 }
 
@@ -268,11 +305,10 @@ void TGraphicControl::Repaint() {
     return;
   }
   HWND w = parent_->Handle();
-  HDC dc = GetDCEx(w, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS | DCX_CLIPCHILDREN);
-  SetViewportOrgEx(dc, left_, top_, nullptr);
-  IntersectClipRect(dc, 0, 0, width_, height_);
-  PaintTo(dc);
-  ReleaseDC(w, dc);
+  WindowDC dc(w, GetDCEx(w, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS | DCX_CLIPCHILDREN));
+  SetViewportOrgEx(dc.Handle(), left_, top_, nullptr);
+  IntersectClipRect(dc.Handle(), 0, 0, width_, height_);
+  PaintTo(dc.Handle());
 }
 
 void TGraphicControl::PaintTo(HDC dc) {

@@ -11,7 +11,9 @@ DWORD WaitWithSentMessages(HANDLE object, DWORD timeoutMs) {
       if (spent >= timeoutMs) return WAIT_TIMEOUT;
       left = timeoutMs - spent;
     }
-    DWORD r = MsgWaitForMultipleObjects(1, &object, FALSE, left, QS_SENDMESSAGE);
+    // A call already in the queue wakes the wait too, though something
+    // (GetQueueStatus, a peek) looked at the queue since it came.
+    DWORD r = MsgWaitForMultipleObjectsEx(1, &object, left, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
     if (r != WAIT_OBJECT_0 + 1) return r;
     MSG msg;
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // delivers the sent messages

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "Application.h"
@@ -141,6 +143,33 @@ TEST(Thread, SynchronizeRunsOnTheMainThreadAndWaitForLetsItThrough) {
   t.WaitFor();
   ASSERT_EQ(t.seen.size(), 3u);
   for (DWORD id : t.seen) EXPECT_EQ(id, GetCurrentThreadId());
+}
+
+TEST(Thread, WaitForTakesACallTheQueueWasAlreadyLookedAt) {
+  Application->Initialize();
+  SyncThread t;
+  t.Resume();
+  // The thread's first call waits in the queue; asking for the queue's state
+  // marks it as seen without taking it.
+  bool pending = false;
+  for (DWORD start = GetTickCount(); !pending && GetTickCount() - start < 30000; Sleep(5))
+    pending = HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE;
+  ASSERT_TRUE(pending);
+  // Should the wait not end, a fresh call after 30 s wakes it, and the test fails.
+  std::atomic<bool> waited{false}, woken{false};
+  std::thread guard([&] {
+    for (DWORD start = GetTickCount(); !waited && GetTickCount() - start < 30000; Sleep(10)) {
+    }
+    if (waited) return;
+    woken = true;
+    DWORD_PTR r;
+    SendMessageTimeoutA(Application->Handle(), WM_NULL, 0, 0, SMTO_NORMAL, 30000, &r);
+  });
+  t.WaitFor();
+  waited = true;
+  guard.join();
+  EXPECT_FALSE(woken);
+  EXPECT_EQ(t.seen.size(), 3u);
 }
 
 TEST(Timer, FiresWhileEnabledOnly) {

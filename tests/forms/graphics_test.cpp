@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "Application.h"
 #include "Clipboard.h"
@@ -19,6 +21,7 @@
 #include "Pump.h"
 #include "Screen.h"
 #include "Streams.h"
+#include "../widgets/ImportHook.h"
 
 namespace {
 
@@ -343,4 +346,79 @@ TEST(GraphicControl, ParentPaintsChildrenInControlOrder) {
   UpdateWindow(form.Handle());
   EXPECT_EQ(form.GraphicControlCount(), 1);
   EXPECT_EQ(ScreenPixel(form.Handle(), 15, 15), RGB(255, 255, 255));
+}
+
+namespace {
+// Counts the window device contexts this program takes and gives back.
+struct DcCount {
+  using Get = HDC(WINAPI*)(HWND);
+  using GetEx = HDC(WINAPI*)(HWND, HRGN, DWORD);
+  using Give = int(WINAPI*)(HWND, HDC);
+  static inline int held = 0;
+  static inline Get get = nullptr;
+  static inline GetEx getEx = nullptr;
+  static inline Give give = nullptr;
+  static HDC WINAPI CountGet(HWND w) {
+    HDC dc = get(w);
+    held += dc != nullptr;
+    return dc;
+  }
+  static HDC WINAPI CountGetEx(HWND w, HRGN clip, DWORD flags) {
+    HDC dc = getEx(w, clip, flags);
+    held += dc != nullptr;
+    return dc;
+  }
+  static int WINAPI CountGive(HWND w, HDC dc) {
+    int given = give(w, dc);
+    held -= given != 0;
+    return given;
+  }
+  DcCount()
+      : hooks{{"user32.dll", "GetDC", reinterpret_cast<void*>(&CountGet)},
+              {"user32.dll", "GetDCEx", reinterpret_cast<void*>(&CountGetEx)},
+              {"user32.dll", "ReleaseDC", reinterpret_cast<void*>(&CountGive)}} {
+    held = 0;
+    get = hooks[0].Original<Get>();
+    getEx = hooks[1].Original<GetEx>();
+    give = hooks[2].Original<Give>();
+    for (const ImportHook& h : hooks) EXPECT_TRUE(h.Installed());
+  }
+  ImportHook hooks[3];
+};
+
+struct FailingSquare : Square {
+  using Square::Square;
+  bool raise = false;
+  void SetOpaque(bool opaque) { opaque_ = opaque; }
+  void Paint() override {
+    Square::Paint();
+    if (raise) throw Exception("the paint failed");
+  }
+};
+}  // namespace
+
+// A paint that raises gives the window's device context back, whether the
+// parent paints the control or the control paints itself at once.
+TEST(GraphicControl, RaisingPaintGivesTheContextBack) {
+  PaintForm form(nullptr);
+  form.SetBounds(50, 50, 200, 150);
+  auto* square = new FailingSquare(&form, clRed);
+  square->SetBounds(10, 10, 40, 40);
+  square->SetParent(&form);
+  form.Show();
+  UpdateWindow(form.Handle());
+  std::vector<std::string> errors;
+  Application->OnException = [&](TObject*, const Exception& e) { errors.push_back(e.Message()); };
+  square->raise = true;
+  DcCount count;
+  // The parent's paint hands the error to the application.
+  square->Invalidate();
+  UpdateWindow(form.Handle());
+  EXPECT_EQ(errors, std::vector<std::string>{"the paint failed"});
+  EXPECT_EQ(count.held, 0);
+  // An opaque control paints itself; the error reaches the caller.
+  square->SetOpaque(true);
+  EXPECT_THROW(square->Repaint(), Exception);
+  EXPECT_EQ(count.held, 0);
+  Application->OnException = nullptr;
 }

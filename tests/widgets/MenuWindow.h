@@ -72,6 +72,29 @@ inline bool KeyIntoMenu(HWND to, HMENU menu, WORD key, const std::function<bool(
   return false;
 }
 
+// While it lives, the menu loops of this thread drop every mouse move, so
+// that only keys steer them. Wine may hand an open menu mouse moves of its
+// own at any time (the pointer rests off the menu), each taking the
+// highlight away as a user's move off the menu would: between a Down and
+// the Enter after it, Enter would then close the menu with nothing chosen.
+class MenuIgnoresMouseMoves {
+ public:
+  MenuIgnoresMouseMoves() : hook_(SetWindowsHookExA(WH_MSGFILTER, Filter, nullptr, GetCurrentThreadId())) {}
+  ~MenuIgnoresMouseMoves() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+  }
+  MenuIgnoresMouseMoves(const MenuIgnoresMouseMoves&) = delete;
+  MenuIgnoresMouseMoves& operator=(const MenuIgnoresMouseMoves&) = delete;
+  bool Installed() const { return hook_ != nullptr; }
+
+ private:
+  static LRESULT CALLBACK Filter(int code, WPARAM wp, LPARAM lp) {
+    if (code == MSGF_MENU && reinterpret_cast<const MSG*>(lp)->message == WM_MOUSEMOVE) return TRUE;
+    return CallNextHookEx(nullptr, code, wp, lp);
+  }
+  HHOOK hook_;
+};
+
 // Ends the thread's menu loop with Escape, whatever it shows; false when
 // it still runs.
 inline bool EscapeMenus(HWND to, HMENU menu) {

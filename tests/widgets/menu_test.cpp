@@ -821,9 +821,6 @@ TEST(OwnerDrawnMenu, PopupOpensAtPointWithBannerAndRunsCommand) {
     std::vector<int> hilited;  // the highlighted item after each Down
   };
   // Escape, or Down until the second item is highlighted and then Enter.
-  // Wine may hand the menu a mouse move of its own while it opens (the
-  // pointer rests off the menu), which takes the highlight away as a
-  // user's move off the menu would: the Downs then start again from none.
   auto watch = [](Seen* seen, HMENU menu, bool choose) {
     HWND w = AwaitMenuWindow();
     if (!w) return;
@@ -848,6 +845,8 @@ TEST(OwnerDrawnMenu, PopupOpensAtPointWithBannerAndRunsCommand) {
     if (HWND open = OwnMenuWindow()) EscapeMenus(open, menu);  // so that a failing test ends
   };
 
+  MenuIgnoresMouseMoves keysOnly;
+  ASSERT_TRUE(keysOnly.Installed());
   Seen seen;
   std::thread t(watch, &seen, menu.Handle(), false);
   menu.Popup(100, 120);
