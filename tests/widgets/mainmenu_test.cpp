@@ -147,7 +147,10 @@ TEST_F(MainMenuTest, BarOpensByClickAndKeysWithOwnerDrawnItems) {
 
   // A click on "File" drops it down: banner strip and items are painted by
   // the menu; the bar's own items stay plain. Down twice skips the
-  // separator to "Exit", Enter runs it.
+  // separator to "Exit", Enter runs it. The mouse rests on "File", so a
+  // move there would take the highlight back to the bar.
+  MenuIgnoresMouseMoves keysOnly;
+  ASSERT_TRUE(keysOnly.Installed());
   Seen seen;
   std::thread t(Watch, &seen, form_->Handle(), file_->Handle(),
                 std::vector<Key>{VK_DOWN, VK_DOWN, VK_RETURN});
