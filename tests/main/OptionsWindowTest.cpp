@@ -64,11 +64,14 @@ class OptionsWindow : public ::testing::Test {
     ASSERT_NE(main_, nullptr);
   }
   void TearDown() override {
-    if (process_) {
-      ProcessGuard guard(process_);
-      PostMessageA(main_, WM_CLOSE, 0, 0);
-      EXPECT_EQ(WaitExit(process_), 0u) << "the program ends cleanly";
-    }
+    if (process_) CloseProgram();
+  }
+  // Closes the program as the user does; it ends cleanly.
+  void CloseProgram() {
+    ProcessGuard guard(process_);
+    PostMessageA(main_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(process_), 0u) << "the program ends cleanly";
+    process_ = nullptr;
   }
   // Settings of a test of its own, written before the program starts.
   virtual void Prepare() {}
@@ -225,10 +228,7 @@ TEST_F(OptionsWindowDecimalComma, NumbersKeepTheirPointAndTheSystemItsComma) {
   ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
   EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Recorder", "masterVolume"), "0.6");
   EXPECT_EQ(DecimalSeparator(), ",");
-  ProcessGuard guard(process_);
-  PostMessageA(main_, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitExit(process_), 0u);
-  process_ = nullptr;
+  CloseProgram();
   EXPECT_EQ(DecimalSeparator(), ",");
   EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Recorder", "masterVolume"), "0.6");
 }
@@ -629,10 +629,7 @@ TEST_F(OptionsWindow, ExitSaveHasTheMediaLibrarySaveItsSettings) {
   ASSERT_NE(edit, nullptr);
   SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("d:\\kept"));
   // The program ends with its options saved, the media library's with them.
-  ProcessGuard guard(process_);
-  PostMessageA(main_, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitExit(process_), 0u);
-  process_ = nullptr;
+  CloseProgram();
   EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Disk", "outputFolder"), "d:\\kept");
 }
 
@@ -674,10 +671,7 @@ TEST_F(OptionsWindow, ExitSavesTheEditsOfThePageShown) {
   ASSERT_TRUE(Checked("chkAutoUpdate"));
   Press(C("chkAutoUpdate"));
   ASSERT_TRUE(PumpUntil([&] { return !Checked("chkAutoUpdate"); }, 30000));
-  ProcessGuard guard(process_);
-  PostMessageA(main_, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitExit(process_), 0u);
-  process_ = nullptr;
+  CloseProgram();
   EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Update", "autoUpdateActive"), "0");
 }
 
@@ -701,10 +695,7 @@ TEST_F(OptionsWindow, AMediaPanelEditDroppedBySettingsChangeOrCancelIsNotSavedAt
   SendMessageA(panelEdit(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("d:\\cancelled"));
   Press(C("btnOptionsCancel"));
   ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
-  ProcessGuard guard(process_);
-  PostMessageA(main_, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitExit(process_), 0u);
-  process_ = nullptr;
+  CloseProgram();
   EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Disk", "outputFolder"), "c:\\out");
 }
 
