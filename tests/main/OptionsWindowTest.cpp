@@ -391,13 +391,7 @@ TEST_F(OptionsWindow, NoticeBoxesRefusePastedTextThatIsNotAllDigits) {
   OpenOptions();
   Tab(4);
   auto paste = [&](const char* box, const std::string& text) {
-    ASSERT_TRUE(OpenClipboardWhenFree(nullptr));
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
-    GlobalUnlock(block);
-    SetClipboardData(CF_TEXT, block);
-    CloseClipboard();
+    ASSERT_TRUE(PutTextOnClipboard(text));
     SendMessageA(C(box), CB_SETEDITSEL, 0, MAKELPARAM(0, -1));  // all chosen: replaced
     SendMessageA(C(box), WM_PASTE, 0, 0);
   };

@@ -300,17 +300,6 @@ std::string ClipboardText() {
   CloseClipboard();
   return text;
 }
-
-void PutOnClipboard(const std::string& text) {
-  ASSERT_TRUE(OpenClipboardWhenFree(nullptr));
-  EmptyClipboard();
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-  memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
-  GlobalUnlock(block);
-  SetClipboardData(CF_TEXT, block);
-  CloseClipboard();
-}
-
 }  // namespace
 
 TEST(MainRunDisplay, CtrlCCopiesTheLinkElseTheLocalFileWhenShortEnough) {
@@ -333,7 +322,7 @@ TEST(MainRunDisplay, CtrlCCopiesTheLinkElseTheLocalFileWhenShortEnough) {
     const char* copied;  // nullptr: the clipboard keeps what it held
   } rows[] = {{1, "http://example.invalid/short.wav"}, {2, "c:\\two.wav"}, {3, nullptr}};
   for (const Row& r : rows) {
-    PutOnClipboard("before");
+    ASSERT_TRUE(PutTextOnClipboard("before"));
     const DWORD put = GetClipboardSequenceNumber();
     ASSERT_TRUE(ClickRow(grid, r.row));
     KeyStroke('C', {VK_CONTROL});
