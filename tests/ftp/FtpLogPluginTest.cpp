@@ -124,10 +124,10 @@ class PluginHost : public ::testing::Test {
   std::string Key(const char* key) { return Ini().GetString("Items.inx", "1", key); }
 
   // The log plug-in started afresh: its receiver at path on the web server
-  // ("": none), these keys of [DragDrop] and this index file. No document
-  // or archive of an earlier test is left, and the receiver stores into a
-  // file of this test's own (received), out of reach of an earlier test's
-  // receiver still at work.
+  // ("": none), these keys of [DragDrop], this TezItemOperators.inx. No
+  // document or archive of an earlier test is left, and the receiver stores
+  // into a file of this test's own (received), out of reach of an earlier
+  // test's receiver still at work.
   bool StartLog(const std::string& path, const std::string& dragDrop,
                 const std::string& operators = "") {
     received = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -551,8 +551,8 @@ TEST_F(LogPlugin, LinesLoggedDuringASendWaitForTheNextOne) {
 // it. The time-out stays well above any pause a busy machine makes between
 // two pieces; the receiver's pace alone makes the send last three of them.
 TEST_F(LogPlugin, ASendThatKeepsMovingOutlastsItsTimeOut) {
-  const DWORD timeout = 5000;    // ms; twice that while the answer is awaited
-  const size_t rate = 200000;    // bytes a second, 10,000 every 50 ms
+  const DWORD timeout = 5000;  // ms; twice that while the answer is awaited
+  const size_t rate = 200000;  // bytes a second, 10,000 every 50 ms
   ASSERT_TRUE(StartLog("/log/slowread?rate=" + std::to_string(rate),
                        "timeout=" + std::to_string(timeout) + "\r\n"));
   std::string document;

@@ -292,14 +292,21 @@ class Handler(BaseHTTPRequestHandler):
 
     # ---- Log receiver of the item log upload --------------------------
     def read_slowly(self, n, rate, q):
-        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8192)
-        step = max(1, rate // 20)
+        # Every 50 ms it takes what is due by then at the rate: a steady pace
+        # that catches up after a pause of a busy machine, through a receive
+        # buffer small enough that the sender sees the pace.
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
+        start = time.monotonic()
         data = bytearray()
         while len(data) < n:
-            piece = self.rfile.read(min(step, n - len(data)))
-            if not piece:
+            due = min(n, int((time.monotonic() - start) * rate) + rate // 20)
+            while len(data) < due:
+                piece = self.rfile.read1(due - len(data))
+                if not piece:
+                    break
+                data += piece
+            if len(data) < due:
                 break
-            data += piece
             time.sleep(0.05)
         self.log_receiver("200", data, q)
 
