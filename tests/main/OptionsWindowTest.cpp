@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "../forms/ClipboardOpen.h"
 #include "HalvornRun.h"
 
 namespace {
@@ -383,6 +384,42 @@ TEST_F(OptionsWindow, EveryPageChangedSavedAndReadBack) {
   SendMessageA(C("btnOptionsCancel"), BM_CLICK, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
   EXPECT_EQ(Key(param, "Recorder", "audioTrap"), "1");
+}
+
+// Pasted text gets no key press: the notice boxes check the text itself.
+TEST_F(OptionsWindow, NoticeBoxesRefusePastedTextThatIsNotAllDigits) {
+  OpenOptions();
+  Tab(4);
+  auto paste = [&](const char* box, const std::string& text) {
+    ASSERT_TRUE(OpenClipboardWhenFree(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+    SendMessageA(C(box), CB_SETEDITSEL, 0, MAKELPARAM(0, -1));  // all chosen: replaced
+    SendMessageA(C(box), WM_PASTE, 0, 0);
+  };
+  const std::pair<const char*, const char*> boxes[] = {
+      {"ShouldNotifyDiskSpace", "MinDiskSpaceEdit"}, {"ShouldNotifySizeExceeded", "MaxSizeEdit"}};
+  for (const auto& [check, box] : boxes) {
+    if (!Checked(check)) SendMessageA(C(check), BM_CLICK, 0, 0);
+    ASSERT_TRUE(IsWindowEnabled(C(box))) << box;
+    SetText(box, "");
+    SendMessageA(C(box), WM_CHAR, '7', 0);
+    for (const char* bad : {"ab", "12ab", "-5", "3 4"}) {
+      paste(box, bad);
+      EXPECT_EQ(Text(box), "7") << box << " took \"" << bad << "\"";
+    }
+    paste(box, "95");
+    EXPECT_EQ(Text(box), "95") << box;
+  }
+  SendMessageA(C("btnOkOptions"), BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
+  std::string param = in_.Path("TezParam.inx");
+  EXPECT_EQ(Key(param, "Notifications", "MinSpace"), "95");
+  EXPECT_EQ(Key(param, "Notifications", "MaxSize"), "95");
 }
 
 TEST_F(OptionsWindow, ProxyHelpAndDialUpWithoutAnEntryKeepingThePageAndSayingWhy) {

@@ -343,6 +343,47 @@ TEST(MainRunDisplay, CtrlCCopiesTheLinkElseTheLocalFileWhenShortEnough) {
   }
 }
 
+// A run starts while the question of a permanent removal is open: its
+// reports of News show on the labels only, so the list the question was
+// asked of stays shown and the answer removes the entry chosen; the next
+// report after the question shows News.
+TEST(MainRunDisplay, ReportsUnderAQuestionLeaveTheListItWasAskedOf) {
+  Peer peer;
+  Halvorn h(kItems, "",
+            {{"data\\deleted\\deleted.inx",
+              "[Entry List]\r\nnumberEntries=2\r\nmaxIndex=2\r\n"
+              "[1]\r\nlink=http://example.invalid/old1.wav\r\ndescription=Old 1\r\n"
+              "[2]\r\nlink=http://example.invalid/old2.wav\r\ndescription=Old 2\r\n"}});
+  ASSERT_TRUE(h.Ready());
+  HWND grid = Control("gridItems");
+  ASSERT_TRUE(Click("speedDeleted"));
+  ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 30000));
+  ASSERT_TRUE(ClickRow(grid, 2));
+  KeyStroke(VK_DELETE);
+  std::string text;
+  HWND box = WaitForMessageBox(text, 30000);
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(text, "Permanently remove entry from list?");
+  PostMessageA(MainWindow(), kRecorderState, 0x03, 0);
+  ASSERT_TRUE(WaitUntil(SlotOpen, 30000));
+  ASSERT_TRUE(SendMail(Record(4, {1}, "News")));
+  ASSERT_TRUE(SendMail(Record(5, {1, 2, 2}, "Fetching")));
+  ASSERT_TRUE(WaitUntil([] { return TextOf("lblItemStatus").rfind("Item #2", 0) == 0; }, 30000))
+      << TextOf("lblItemStatus");
+  ASSERT_TRUE(ThreadCaughtUp(grid));
+  EXPECT_EQ(TextOf("lblDeletedItems"), "Deleted Items");
+  EXPECT_TRUE(Shown("lblDeletedItems"));
+  ASSERT_TRUE(Click(FindWindowExA(box, nullptr, "Button", "&Yes")));
+  const char* deleted = "data\\deleted\\deleted.inx";
+  EXPECT_TRUE(
+      WaitUntil([&] { return h.Key(deleted, "Entry List", "numberEntries") == "1"; }, 30000));
+  EXPECT_EQ(h.Key(deleted, "1", "description"), "Old 1");
+  // After the question the run's reports are followed again.
+  ASSERT_TRUE(SendMail(Record(5, {1, 3, 2}, "Fetching")));
+  EXPECT_TRUE(WaitUntil([] { return !Shown("lblDeletedItems"); }, 30000));
+  EXPECT_EQ(WaitForSingleObject(h.process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
 // A run started by the schedule while the Customize page shows a channel's
 // configuration: the run's reports of that channel read nothing again
 // while the page holds it, so its library and page stay.
