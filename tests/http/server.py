@@ -225,7 +225,6 @@ class Handler(BaseHTTPRequestHandler):
             self.connection.close()
             self.close_connection = True
         elif head == "files":
-            import os
             rel = os.path.normpath(os.path.join(*parts[1:])) if len(parts) > 1 else ""
             length = q.get("length")
             if rel.startswith("..") or os.path.isabs(rel) or not os.path.isfile(rel):
@@ -527,7 +526,6 @@ def main():
     srv = Server(("127.0.0.1", 0), Handler)
     with open(args[0] + ".tmp", "w") as f:
         f.write(str(srv.server_address[1]))
-    import os
     os.replace(args[0] + ".tmp", args[0])
     srv.serve_forever()
 
