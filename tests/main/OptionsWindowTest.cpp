@@ -65,11 +65,14 @@ class OptionsWindow : public ::testing::Test {
     ASSERT_NE(main_, nullptr);
   }
   void TearDown() override {
-    if (process_) {
-      ProcessGuard guard(process_);
-      PostMessageA(main_, WM_CLOSE, 0, 0);
-      EXPECT_EQ(WaitExit(process_), 0u) << "the program ends cleanly";
-    }
+    if (process_) CloseProgram();
+  }
+  // Closes the program as the user does; it ends cleanly.
+  void CloseProgram() {
+    ProcessGuard guard(process_);
+    PostMessageA(main_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(process_), 0u) << "the program ends cleanly";
+    process_ = nullptr;
   }
   // Settings of a test of its own, written before the program starts.
   virtual void Prepare() {}
@@ -226,10 +229,7 @@ TEST_F(OptionsWindowDecimalComma, NumbersKeepTheirPointAndTheSystemItsComma) {
   ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
   EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Recorder", "masterVolume"), "0.6");
   EXPECT_EQ(DecimalSeparator(), ",");
-  ProcessGuard guard(process_);
-  PostMessageA(main_, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitExit(process_), 0u);
-  process_ = nullptr;
+  CloseProgram();
   EXPECT_EQ(DecimalSeparator(), ",");
   EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Recorder", "masterVolume"), "0.6");
 }
@@ -391,13 +391,7 @@ TEST_F(OptionsWindow, NoticeBoxesRefusePastedTextThatIsNotAllDigits) {
   OpenOptions();
   Tab(4);
   auto paste = [&](const char* box, const std::string& text) {
-    ASSERT_TRUE(OpenClipboardWhenFree(nullptr));
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
-    GlobalUnlock(block);
-    SetClipboardData(CF_TEXT, block);
-    CloseClipboard();
+    ASSERT_TRUE(PutTextOnClipboard(text));
     SendMessageA(C(box), CB_SETEDITSEL, 0, MAKELPARAM(0, -1));  // all chosen: replaced
     SendMessageA(C(box), WM_PASTE, 0, 0);
   };
@@ -666,10 +660,7 @@ TEST_F(OptionsWindow, ExitSaveHasTheMediaLibrarySaveItsSettings) {
   ASSERT_NE(edit, nullptr);
   SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("d:\\kept"));
   // The program ends with its options saved, the media library's with them.
-  ProcessGuard guard(process_);
-  PostMessageA(main_, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitExit(process_), 0u);
-  process_ = nullptr;
+  CloseProgram();
   EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Disk", "outputFolder"), "d:\\kept");
 }
 
@@ -711,10 +702,7 @@ TEST_F(OptionsWindow, ExitSavesTheEditsOfThePageShown) {
   ASSERT_TRUE(Checked("chkAutoUpdate"));
   Press(C("chkAutoUpdate"));
   ASSERT_TRUE(PumpUntil([&] { return !Checked("chkAutoUpdate"); }, 30000));
-  ProcessGuard guard(process_);
-  PostMessageA(main_, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitExit(process_), 0u);
-  process_ = nullptr;
+  CloseProgram();
   EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Update", "autoUpdateActive"), "0");
 }
 
@@ -738,10 +726,7 @@ TEST_F(OptionsWindow, AMediaPanelEditDroppedBySettingsChangeOrCancelIsNotSavedAt
   SendMessageA(panelEdit(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("d:\\cancelled"));
   Press(C("btnOptionsCancel"));
   ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
-  ProcessGuard guard(process_);
-  PostMessageA(main_, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitExit(process_), 0u);
-  process_ = nullptr;
+  CloseProgram();
   EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Disk", "outputFolder"), "c:\\out");
 }
 

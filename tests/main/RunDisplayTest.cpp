@@ -68,6 +68,23 @@ bool QueueMail(const Install& in, const MailMessage& m) {
   return ok;
 }
 
+// Whether Sports' (section 2) configuration page shows on the panel, where
+// its library puts it.
+bool SportsPageShown(HWND panel) {
+  for (HWND c = GetWindow(panel, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (TextOf(c).find("Settings of 2") != std::string::npos) return true;
+  return false;
+}
+
+// Customize, Sports activated: its configuration page shows on the panel.
+void ShowSportsPage(HWND* panel) {
+  ASSERT_TRUE(Click("speedCustomize"));
+  ASSERT_TRUE(WaitUntil([] { return Shown("inactBut1"); }, 30000));
+  ASSERT_TRUE(Click("inactBut1"));
+  *panel = Control("Panel3");
+  ASSERT_TRUE(WaitUntil([panel] { return SportsPageShown(*panel); }, 30000));
+}
+
 }  // namespace
 
 TEST(MainRunDisplay, RecordsQueuedForAnEarlierRunAreNotShownInTheNext) {
@@ -244,26 +261,18 @@ TEST(MainRunDisplay, ChannelButtonsAndGridCommandsChangeTheFiles) {
   EXPECT_EQ(TextOf("chanBut1"), "3");
 
   // Customize: Sports activated becomes the last active channel; News
-  // deactivated becomes the last inactive one.
-  ASSERT_TRUE(Click("speedCustomize"));
-  ASSERT_TRUE(WaitUntil([] { return Shown("inactBut1"); }, 30000));
-  ASSERT_TRUE(Click("inactBut1"));
-  // Sports' configuration library shows its page; a run asked for now
-  // (the controller's save request) leaves the page and its library alone.
-  HWND panel = Control("Panel3");
-  auto pageShown = [panel] {
-    for (HWND c = GetWindow(panel, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-      if (TextOf(c).find("Settings of 2") != std::string::npos) return true;
-    return false;
-  };
-  ASSERT_TRUE(WaitUntil(pageShown, 30000));
+  // deactivated becomes the last inactive one. Sports' configuration
+  // library shows its page; a run asked for now (the controller's save
+  // request) leaves the page and its library alone.
+  HWND panel = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowSportsPage(&panel));
   PostMessageA(MainWindow(), kSaveChannels, kChannelsSaved, 0);
   ASSERT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0); }, 30000));
   // Painted again, and back once painted.
   RedrawWindow(panel, nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   ASSERT_TRUE(ThreadCaughtUp(panel));
-  EXPECT_TRUE(pageShown());
+  EXPECT_TRUE(SportsPageShown(panel));
   EXPECT_EQ(WaitForSingleObject(h.process, 0), WAIT_TIMEOUT);
   ASSERT_TRUE(Click("speedAddChannel"));
   EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\TezData.inx", "2", "active") == "1"; }, 30000));
@@ -291,17 +300,6 @@ std::string ClipboardText() {
   CloseClipboard();
   return text;
 }
-
-void PutOnClipboard(const std::string& text) {
-  ASSERT_TRUE(OpenClipboardWhenFree(nullptr));
-  EmptyClipboard();
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-  memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
-  GlobalUnlock(block);
-  SetClipboardData(CF_TEXT, block);
-  CloseClipboard();
-}
-
 }  // namespace
 
 TEST(MainRunDisplay, CtrlCCopiesTheLinkElseTheLocalFileWhenShortEnough) {
@@ -324,7 +322,7 @@ TEST(MainRunDisplay, CtrlCCopiesTheLinkElseTheLocalFileWhenShortEnough) {
     const char* copied;  // nullptr: the clipboard keeps what it held
   } rows[] = {{1, "http://example.invalid/short.wav"}, {2, "c:\\two.wav"}, {3, nullptr}};
   for (const Row& r : rows) {
-    PutOnClipboard("before");
+    ASSERT_TRUE(PutTextOnClipboard("before"));
     const DWORD put = GetClipboardSequenceNumber();
     ASSERT_TRUE(ClickRow(grid, r.row));
     KeyStroke('C', {VK_CONTROL});
@@ -391,16 +389,8 @@ TEST(MainRunDisplay, ReportsOfAChannelWhoseConfigurationShowsLeaveItsPage) {
   Peer peer;
   Halvorn h;
   ASSERT_TRUE(h.Ready());
-  ASSERT_TRUE(Click("speedCustomize"));
-  ASSERT_TRUE(WaitUntil([] { return Shown("inactBut1"); }, 30000));
-  ASSERT_TRUE(Click("inactBut1"));  // Sports, section 2
-  HWND panel = Control("Panel3");
-  auto pageShown = [panel] {
-    for (HWND c = GetWindow(panel, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-      if (TextOf(c).find("Settings of 2") != std::string::npos) return true;
-    return false;
-  };
-  ASSERT_TRUE(WaitUntil(pageShown, 30000));
+  HWND panel = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowSportsPage(&panel));
   HWND main = MainWindow();
   PostMessageA(main, kRecorderState, 0x03, 0);
   ASSERT_TRUE(WaitUntil(SlotOpen, 30000));
@@ -416,6 +406,6 @@ TEST(MainRunDisplay, ReportsOfAChannelWhoseConfigurationShowsLeaveItsPage) {
   RedrawWindow(panel, nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   ASSERT_TRUE(ThreadCaughtUp(panel));
-  EXPECT_TRUE(pageShown());
+  EXPECT_TRUE(SportsPageShown(panel));
   EXPECT_EQ(WaitForSingleObject(h.process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
