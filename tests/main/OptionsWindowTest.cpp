@@ -7,7 +7,6 @@
 #include <commctrl.h>
 #include <winver.h>
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
