@@ -7,11 +7,9 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 arch=${2:-x86_64}
-bin="$top/build/$arch/bin"
-[ -x "$bin/decode_bench.exe" ] && [ -x "$bin/play_bench.exe" ] || "$top/scripts/build.sh" "$arch"
-work="$top/build/bench-decode"
-mkdir -p "$work"
-cd "$work"
+# shellcheck source=../setup.sh
+source "$top/bench/setup.sh"
+bench_setup bench-decode env decode_bench.exe play_bench.exe
 if [ ! -s music192.mp2 ]; then
   python3 - <<'PY'
 import math, random, struct
@@ -41,11 +39,6 @@ if [ ! -s music128.mp3 ]; then
     music.raw music128.mp3 2>/dev/null
   rm -f music.raw
 fi
-# shellcheck source=../../scripts/wine-env.sh
-source "$top/scripts/wine-env.sh"
-trap wine_env_down EXIT
-wine_env_up "$top/build/env" "$arch"
-echo "Build: $arch"
 for file in music192.mp2 music128.mp3; do
   echo "$file:"
   "$WINE" "$bin/decode_bench.exe" "$file" "${1:-1}"

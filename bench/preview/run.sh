@@ -4,14 +4,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 arch=${1:-i686}
-bin="$top/build/$arch/bin"
-[ -x "$bin/preview_bench.exe" ] || "$top/scripts/build.sh" "$arch"
-work="$top/build/bench-preview"
-mkdir -p "$work"
-cd "$work"
-# shellcheck source=../../scripts/wine-env.sh
-source "$top/scripts/wine-env.sh"
-trap wine_env_down EXIT
-wine_env_up "$top/build/env" "$arch"
-echo "Build: $arch"
+# shellcheck source=../setup.sh
+source "$top/bench/setup.sh"
+bench_setup bench-preview env preview_bench.exe
 for mb in 1 2 4; do "$WINE" "$bin/preview_bench.exe" "$mb"; done

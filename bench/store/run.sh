@@ -4,15 +4,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 arch=${1:-i686}
-bin="$top/build/$arch/bin"
-[ -x "$bin/store_bench.exe" ] || "$top/scripts/build.sh" "$arch"
-work="$top/build/bench-store-$arch"
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
-# shellcheck source=../../scripts/wine-env.sh
-source "$top/scripts/wine-env.sh"
-trap wine_env_down EXIT
-wine_env_up "$top/build/env-bench-store" "$arch"
-echo "Build: $arch"
+rm -rf "$top/build/bench-store-$arch"
+# shellcheck source=../setup.sh
+source "$top/bench/setup.sh"
+bench_setup "bench-store-$arch" env-bench-store store_bench.exe
 "$WINE" "$bin/store_bench.exe" "${2:-3}"

@@ -267,45 +267,48 @@ bool Store(Cached& c, const std::string& full, const std::string& lowered) {
   return true;
 }
 
+// Runs call on the file's cached copy, held busy for this process, with the
+// file's full and lowered names. False for an empty path.
+template <typename Call>
+bool WithCached(const char* path, Call call) {
+  if (!path || !*path) return false;
+  const std::string full = FullPath(path);
+  const std::string lowered = Lower(full);
+  std::shared_ptr<Cached> c = TheCache().Get(lowered);
+  Busy busy(*c);
+  return call(*c, full, lowered);
+}
+
 }  // namespace
 
 bool ReadIniFile(const char* path, const std::function<void(const IniText&)>& use) {
-  if (!path || !*path) return false;
-  std::string full = FullPath(path);
-  std::string lowered = Lower(full);
-  std::shared_ptr<Cached> c = TheCache().Get(lowered);
-  Busy busy(*c);
-  if (!Current(*c, full, lowered)) {
-    FileLock lock(lowered);
-    if (!lock.held() || !Load(*c, full, lowered)) return false;
-  }
-  use(c->text);
-  return true;
+  return WithCached(path, [&](Cached& c, const std::string& full, const std::string& lowered) {
+    if (!Current(c, full, lowered)) {
+      FileLock lock(lowered);
+      if (!lock.held() || !Load(c, full, lowered)) return false;
+    }
+    use(c.text);
+    return true;
+  });
 }
 
 bool ChangeIniFile(const char* path, const std::function<bool(IniText&)>& change) {
-  if (!path || !*path) return false;
-  std::string full = FullPath(path);
-  std::string lowered = Lower(full);
-  std::shared_ptr<Cached> c = TheCache().Get(lowered);
-  Busy busy(*c);
-  FileLock lock(lowered);
-  if (!lock.held()) return false;
-  if (!Current(*c, full, lowered) && !Load(*c, full, lowered)) return false;
-  if (!change(c->text)) return true;
-  return Store(*c, full, lowered);
+  return WithCached(path, [&](Cached& c, const std::string& full, const std::string& lowered) {
+    FileLock lock(lowered);
+    if (!lock.held()) return false;
+    if (!Current(c, full, lowered) && !Load(c, full, lowered)) return false;
+    if (!change(c.text)) return true;
+    return Store(c, full, lowered);
+  });
 }
 
 bool ReplaceIniFile(const char* path, IniText text) {
-  if (!path || !*path) return false;
-  std::string full = FullPath(path);
-  std::string lowered = Lower(full);
-  std::shared_ptr<Cached> c = TheCache().Get(lowered);
-  Busy busy(*c);
-  FileLock lock(lowered);
-  if (!lock.held()) return false;
-  c->text = std::move(text);
-  return Store(*c, full, lowered);
+  return WithCached(path, [&](Cached& c, const std::string& full, const std::string& lowered) {
+    FileLock lock(lowered);
+    if (!lock.held()) return false;
+    c.text = std::move(text);
+    return Store(c, full, lowered);
+  });
 }
 
 void ForgetIniFile(const char* path) {

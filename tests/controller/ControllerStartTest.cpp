@@ -318,6 +318,33 @@ HWND WaitForErrorBox(DWORD controller, const std::vector<HWND>& answered, DWORD 
   }
 }
 
+// Holds the controller's trace file as another program might: without
+// sharing it.
+HANDLE LockTrace(const ControllerFolder& f) {
+  return CreateFileA(f.File("pellomar.log").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Answers the trace's error boxes, from box on, while more come: each
+// tells the I/O error. With passedOn, after each answer the controller is
+// to pass on a message: whatever traced before it has its box by then.
+void AnswerTraceErrors(DWORD controller, HWND box, std::vector<HWND>* answered,
+                       const ControllerFolder* passedOn = nullptr) {
+  for (; box; box = ErrorBox(controller, *answered)
+                        ? WaitForErrorBox(controller, *answered, 30000)
+                        : nullptr) {
+    char text[256] = {};
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    EXPECT_STREQ(text, "I/O error 32");
+    ASSERT_TRUE(PressToClose(box, "OK"));
+    answered->push_back(box);
+    ASSERT_LT(answered->size(), 20u);
+    if (passedOn) {
+      ASSERT_TRUE(passedOn->Handled()) << "the controller did not pass on a message within 60 s";
+    }
+  }
+}
+
 TEST(ControllerStart, TraceFileThatCannotBeWrittenIsReportedAndTheNextStartWorks) {
   ControllerFolder f("tracelock", kNoRecorder);
   ASSERT_TRUE(f.StartPeer());
@@ -326,9 +353,7 @@ TEST(ControllerStart, TraceFileThatCannotBeWrittenIsReportedAndTheNextStartWorks
   DWORD controller = 0;
   GetWindowThreadProcessId(f.Controller(), &controller);
 
-  // Another program holds the trace file without sharing it.
-  HANDLE lock = CreateFileA(f.File("pellomar.log").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE lock = LockTrace(f);
   ASSERT_NE(lock, INVALID_HANDLE_VALUE);
   // The start fails (no Recorder) and its trace cannot be written: the
   // start still ends as a failed one, and the error reaches the user.
@@ -336,19 +361,8 @@ TEST(ControllerStart, TraceFileThatCannotBeWrittenIsReportedAndTheNextStartWorks
   // Each handler that traces meanwhile (the start's own cancel of the
   // update check among them) tells the same; every box is answered.
   std::vector<HWND> answered;
-  for (HWND box = WaitForErrorBox(controller, answered, 30000); box;
-       box = ErrorBox(controller, answered) ? WaitForErrorBox(controller, answered, 30000)
-                                            : nullptr) {
-    char text[256] = {};
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-    EXPECT_STREQ(text, "I/O error 32");
-    ASSERT_TRUE(PressToClose(box, "OK"));
-    answered.push_back(box);
-    ASSERT_LT(answered.size(), 20u);
-    // Whatever traced before a message that the controller passes on has
-    // its box by the time that message gets through (the box takes it).
-    ASSERT_TRUE(f.Handled()) << "the controller did not pass on a message within 60 s";
-  }
+  ASSERT_NO_FATAL_FAILURE(
+      AnswerTraceErrors(controller, WaitForErrorBox(controller, answered, 30000), &answered, &f));
   EXPECT_GE(answered.size(), 1u) << "waited 30 s for the error box";
   const DWORD answeredAll = GetTickCount();
   while (ErrorBox(controller) && GetTickCount() - answeredAll < 30000) Sleep(100);
@@ -379,8 +393,7 @@ TEST(ControllerStart, TraceThatCannotBeWrittenWhileTheRecorderStartsLeavesTheRun
   GetWindowThreadProcessId(f.Controller(), &controller);
 
   // The trace file is held while the real Recorder starts.
-  HANDLE lock = CreateFileA(f.File("pellomar.log").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE lock = LockTrace(f);
   ASSERT_NE(lock, INVALID_HANDLE_VALUE);
   f.Post(kStartSession, 0);
   std::vector<HWND> answered;
@@ -388,15 +401,7 @@ TEST(ControllerStart, TraceThatCannotBeWrittenWhileTheRecorderStartsLeavesTheRun
   ASSERT_NE(box, nullptr) << "waited 60 s for the error box";
   CloseHandle(lock);
   // The error reaches the user; every box is answered.
-  for (; box; box = ErrorBox(controller, answered) ? WaitForErrorBox(controller, answered, 30000)
-                                                   : nullptr) {
-    char text[256] = {};
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-    EXPECT_STREQ(text, "I/O error 32");
-    ASSERT_TRUE(PressToClose(box, "OK"));
-    answered.push_back(box);
-    ASSERT_LT(answered.size(), 20u);
-  }
+  ASSERT_NO_FATAL_FAILURE(AnswerTraceErrors(controller, box, &answered));
   // The Recorder was commanded: the run records its item and ends well.
   ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1247 10", 120000)) << "waited 120 s for the run's end";
   EXPECT_GE(f.FindLine(kPeer, "MSG 1225"), 0);

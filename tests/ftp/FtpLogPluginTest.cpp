@@ -123,8 +123,31 @@ class PluginHost : public ::testing::Test {
   }
   std::string Key(const char* key) { return Ini().GetString("Items.inx", "1", key); }
 
+  // The log plug-in started afresh: its receiver at path on the web server
+  // ("": none), these keys of [DragDrop], this TezItemOperators.inx. No
+  // document or archive of an earlier test is left, and the receiver stores
+  // into a file of this test's own (received), out of reach of an earlier
+  // test's receiver still at work.
+  bool StartLog(const std::string& path, const std::string& dragDrop,
+                const std::string& operators = "") {
+    received = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    received += ".received";
+    std::string url;
+    if (!path.empty()) {
+      url = "http://127.0.0.1:" + std::to_string(TestServerPort()) + path +
+            (path.find('?') == std::string::npos ? "?" : "&") + "to=" + received;
+    }
+    WriteIni("TezParam.inx", "[Recorder]\r\nlogUrl=" + url + "\r\n[DragDrop]\r\n" + dragDrop);
+    WriteIni("TezItemOperators.inx", operators);
+    DeleteFileA("TezP1.inx");
+    DeleteFileA("TezP2.inx");
+    DeleteFileA(received.c_str());
+    return log.init3(host, nullptr, Hook, 0, 0, nullptr) == 1;
+  }
+
   static Plugin ftp, log;
   HWND host = nullptr;
+  std::string received;  // the log receiver's file
 };
 Plugin PluginHost::ftp("TezFtpGet.dll");
 Plugin PluginHost::log("TezLog.dll");
@@ -441,15 +464,9 @@ TEST_F(FtpGet, ClosingRunsTheCleanUpFetchAndLeavesTheItemAsItWasOrAsFetched) {
 }
 
 TEST_F(LogPlugin, LinesAreSentThenArchivedWithTheirLineEnds) {
-  const std::string url = "http://127.0.0.1:" + std::to_string(TestServerPort()) + "/log/200";
-  WriteIni("TezParam.inx", "[Recorder]\r\nlogUrl=" + url + "\r\n[DragDrop]\r\ntezID=lis7\r\n");
-  WriteIni("TezItemOperators.inx", "[TezLog.dll]\r\nlogFile=1\r\n");
-  DeleteFileA("TezP1.inx");
-  DeleteFileA("TezP2.inx");
-  DeleteFileA("log-received.txt");
   std::string big(100001, 'x');
   WriteBytes("TezLog.log", big);
-  ASSERT_EQ(1, log.init3(host, nullptr, Hook, 0, 0, nullptr));
+  ASSERT_TRUE(StartLog("/log/200", "tezID=lis7\r\n", "[TezLog.dll]\r\nlogFile=1\r\n"));
   EXPECT_EQ(20798, log.version());
   EXPECT_LT(ReadFileText("TezLog.log").size(), 100000u) << "the oversized copy was deleted";
   EXPECT_NE(std::string::npos, PaneText("Brindale Log", 1001).find("Timeout value : 10000"));
@@ -477,7 +494,7 @@ TEST_F(LogPlugin, LinesAreSentThenArchivedWithTheirLineEnds) {
   EXPECT_EQ(4, CountEvents(TEZ_EVENT_STOP));
   EXPECT_TRUE(Errors().empty());
   EXPECT_FALSE(PathExists("TezP1.inx"));
-  EXPECT_EQ(document, ReadFileText("log-received.txt"));
+  EXPECT_EQ(document, ReadFileText(received));
   const std::string archive = ReadFileText("TezP2.inx");
   EXPECT_EQ(archive.size() - document.size(), archive.find(document)) << archive;
   EXPECT_EQ(0u, archive.find("\r\n\r\n "));
@@ -492,13 +509,7 @@ TEST_F(LogPlugin, LinesAreSentThenArchivedWithTheirLineEnds) {
 }
 
 TEST_F(LogPlugin, LinesLoggedDuringASendWaitForTheNextOne) {
-  const std::string url =
-      "http://127.0.0.1:" + std::to_string(TestServerPort()) + "/log/200?ms=1500";
-  WriteIni("TezParam.inx", "[Recorder]\r\nlogUrl=" + url + "\r\n[DragDrop]\r\ntezID=lis7\r\n");
-  DeleteFileA("TezP1.inx");
-  DeleteFileA("TezP2.inx");
-  DeleteFileA("log-received.txt");
-  ASSERT_EQ(1, log.init3(host, nullptr, Hook, 0, 0, nullptr));
+  ASSERT_TRUE(StartLog("/log/200?ms=1500", "tezID=lis7\r\n"));
   CDataItem a, b, c;
   MakeItem(a, "ftp://host/a.wav");
   log.logItem(&a, "FileDisk");
@@ -514,7 +525,7 @@ TEST_F(LogPlugin, LinesLoggedDuringASendWaitForTheNextOne) {
   const std::string later = ReadFileText("TezP1.inx");
   ASSERT_NE(std::string::npos, later.find(",ftp://host/b.wav,"));
   EXPECT_EQ(std::string::npos, later.find(",ftp://host/a.wav,"));
-  EXPECT_EQ(first, ReadFileText("log-received.txt"));
+  EXPECT_EQ(first, ReadFileText(received));
   std::string archive = ReadFileText("TezP2.inx");
   EXPECT_NE(std::string::npos, archive.find(first));
   EXPECT_EQ(std::string::npos, archive.find(",ftp://host/b.wav,"));
@@ -527,7 +538,7 @@ TEST_F(LogPlugin, LinesLoggedDuringASendWaitForTheNextOne) {
   ASSERT_TRUE(WaitStops(5));
   QueueQuiet();
   EXPECT_TRUE(Errors().empty());
-  EXPECT_EQ(first + next, ReadFileText("log-received.txt")) << "each line sent once";
+  EXPECT_EQ(first + next, ReadFileText(received)) << "each line sent once";
   EXPECT_FALSE(PathExists("TezP1.inx"));
   archive = ReadFileText("TezP2.inx");
   EXPECT_EQ(archive.find(first), archive.rfind(first));
@@ -536,36 +547,31 @@ TEST_F(LogPlugin, LinesLoggedDuringASendWaitForTheNextOne) {
 }
 
 // The time-outs of a send measure the receiver's silence: a receiver that
-// takes a document more slowly than the time-out allows, but takes it all
-// the while, gets it.
+// takes a document steadily, but for longer than the time-outs allow, gets
+// it. The time-out stays well above any pause a busy machine makes between
+// two pieces; the receiver's pace alone makes the send last three of them.
 TEST_F(LogPlugin, ASendThatKeepsMovingOutlastsItsTimeOut) {
-  const std::string url = "http://127.0.0.1:" + std::to_string(TestServerPort()) +
-                          "/log/slowread?rate=200000";
-  WriteIni("TezParam.inx", "[Recorder]\r\nlogUrl=" + url + "\r\n[DragDrop]\r\ntimeout=2000\r\n");
-  WriteIni("TezItemOperators.inx", "");
+  const DWORD timeout = 5000;  // ms; twice that while the answer is awaited
+  const size_t rate = 200000;  // bytes a second, 10,000 every 50 ms
+  ASSERT_TRUE(StartLog("/log/slowread?rate=" + std::to_string(rate),
+                       "timeout=" + std::to_string(timeout) + "\r\n"));
   std::string document;
-  while (document.size() < 1500000) document += "lis7,0,0,http://host/a.wav,1,2,3\r\n";
+  while (document.size() < 3 * rate * (timeout / 1000))
+    document += "lis7,0,0,http://host/a.wav,1,2,3\r\n";
   WriteBytes("TezP1.inx", document);
-  DeleteFileA("TezP2.inx");
-  DeleteFileA("log-received.txt");
-  ASSERT_EQ(1, log.init3(host, nullptr, Hook, 0, 0, nullptr));
+  const DWORD start = GetTickCount();
   log.sendLog();
-  ASSERT_TRUE(WaitStops(1));
+  ASSERT_TRUE(WaitStops(1, 3 * timeout + 30000));
+  EXPECT_GT(GetTickCount() - start, 2 * timeout) << "the send outlasted both time-outs";
   EXPECT_TRUE(Errors().empty()) << Errors()[0];
   EXPECT_FALSE(PathExists("TezP1.inx"));
-  EXPECT_TRUE(document == ReadFileText("log-received.txt"));
+  EXPECT_TRUE(document == ReadFileText(received));
 }
 
 // A second send asked for while one is under way follows it: the document
 // goes out and into the archive once, and each send mails its one stop.
 TEST_F(LogPlugin, ASecondSendDuringASendFollowsIt) {
-  const std::string url =
-      "http://127.0.0.1:" + std::to_string(TestServerPort()) + "/log/200?ms=1500";
-  WriteIni("TezParam.inx", "[Recorder]\r\nlogUrl=" + url + "\r\n[DragDrop]\r\ntezID=lis7\r\n");
-  DeleteFileA("TezP1.inx");
-  DeleteFileA("TezP2.inx");
-  DeleteFileA("log-received.txt");
-  ASSERT_EQ(1, log.init3(host, nullptr, Hook, 0, 0, nullptr));
+  ASSERT_TRUE(StartLog("/log/200?ms=1500", "tezID=lis7\r\n"));
   CDataItem a;
   MakeItem(a, "ftp://host/a.wav");
   log.logItem(&a, "FileDisk");
@@ -579,7 +585,7 @@ TEST_F(LogPlugin, ASecondSendDuringASendFollowsIt) {
   EXPECT_EQ(2, CountEvents(TEZ_EVENT_START));
   EXPECT_EQ(2, CountEvents(TEZ_EVENT_STOP));
   EXPECT_TRUE(Errors().empty()) << Errors()[0];
-  EXPECT_EQ(document, ReadFileText("log-received.txt"));
+  EXPECT_EQ(document, ReadFileText(received));
   EXPECT_FALSE(PathExists("TezP1.inx"));
   const std::string archive = ReadFileText("TezP2.inx");
   ASSERT_NE(std::string::npos, archive.find(document));
@@ -587,8 +593,6 @@ TEST_F(LogPlugin, ASecondSendDuringASendFollowsIt) {
 }
 
 TEST_F(LogPlugin, AStopOrAFailureAtAnyMomentEndsTheSendWithOneStopMail) {
-  const std::string port = std::to_string(TestServerPort());
-  WriteIni("TezItemOperators.inx", "");
   const struct {
     const char* what;
     const char* path;
@@ -603,11 +607,8 @@ TEST_F(LogPlugin, AStopOrAFailureAtAnyMomentEndsTheSendWithOneStopMail) {
       {"no receiver address", "", nullptr, true},
   };
   for (const auto& c : cases) {
-    const std::string url = *c.path ? "http://127.0.0.1:" + port + c.path : "";
-    WriteIni("TezParam.inx", "[Recorder]\r\nlogUrl=" + url + "\r\n[DragDrop]\r\ntimeout=500\r\n");
+    ASSERT_TRUE(StartLog(c.path, "timeout=500\r\n")) << c.what;
     WriteBytes("TezP1.inx", "a line\r\n");
-    DeleteFileA("TezP2.inx");
-    ASSERT_EQ(1, log.init3(host, nullptr, Hook, 0, 0, nullptr)) << c.what;
     g_mail.clear();
     log.sendLog();
     if (c.stopOn && *c.stopOn) {

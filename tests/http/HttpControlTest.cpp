@@ -1,6 +1,7 @@
 // The HTTP client control against the real local server.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -261,6 +262,54 @@ TEST_F(Fixture, ReceiveTimeoutIsReportedAndCanEndTheRequest) {
   ASSERT_TRUE(Fetch("/slow/10?ms=300&k=5"));
   EXPECT_EQ(0, rec.Count("timeout 2"));
   EXPECT_TRUE(rec.errors.empty());
+}
+
+// The notices of a control's main socket pass through here on their way to
+// it: FD_READ is held back, so that a reply waits unread in the socket, with
+// room made for all of it.
+struct NoticeTap {
+  static WNDPROC next;
+  static UINT msg;
+  static SOCKET socket;
+  static LRESULT CALLBACK Proc(HWND wnd, UINT m, WPARAM wp, LPARAM lp) {
+    if (m >= WM_APP && WSAGETSELECTEVENT(lp) == FD_CONNECT && !WSAGETSELECTERROR(lp)) {
+      msg = m;
+      socket = static_cast<SOCKET>(wp);
+      const int room = 16 << 20;
+      setsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&room),
+                 sizeof room);
+    }
+    if (m == msg && WSAGETSELECTEVENT(lp) == FD_READ) return 0;
+    return CallWindowProcA(next, wnd, m, wp, lp);
+  }
+};
+WNDPROC NoticeTap::next = nullptr;
+UINT NoticeTap::msg = 0;
+SOCKET NoticeTap::socket = INVALID_SOCKET;
+
+// The close is announced while a body without a length still waits in the
+// socket, more of it than the reads of one notice take: the control reads
+// on to the end, and the whole body arrives.
+TEST_F(Fixture, AtTheCloseTheWholeBufferedBodyIsRead) {
+  HWND wnd = FindWindowExA(HWND_MESSAGE, nullptr, "BrindaleHttpControl", nullptr);
+  ASSERT_TRUE(wnd);
+  NoticeTap::next = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+      wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NoticeTap::Proc)));
+  const size_t n = 6000000;
+  const u_long whole = static_cast<u_long>(n + strlen("HTTP/1.0 200 OK\r\n\r\n"));
+  ASSERT_TRUE(ctl.GetDoc(TestUrl("/onepiece/6000000?length=0").c_str(), nullptr, "out.bin"));
+  u_long waiting = 0;
+  EXPECT_TRUE(PumpUntil([&] {
+    return NoticeTap::socket != INVALID_SOCKET &&
+           ioctlsocket(NoticeTap::socket, FIONREAD, &waiting) == 0 && waiting >= whole;
+  })) << waiting << " of " << whole << " bytes arrived";
+  PostMessageA(wnd, NoticeTap::msg, NoticeTap::socket, WSAMAKESELECTREPLY(FD_CLOSE, 0));
+  EXPECT_TRUE(PumpUntil([&] { return rec.closed > 0; }));
+  SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NoticeTap::next));
+  EXPECT_TRUE(rec.errors.empty()) << rec.lastErrorText;
+  const std::string got = ReadFileText("out.bin");
+  EXPECT_EQ(n, got.size());
+  EXPECT_TRUE(ServerBody(n) == got);
 }
 
 TEST_F(Fixture, PostsAFileAndResolvesHostNames) {

@@ -34,7 +34,8 @@ body(n) = (b"0123456789abcdef" * ...)[:n]):
   /longheader          a header line longer than any sane limit
   /badchunk            a chunk size that is not hex
 Routes of the network client's tests:
-  /onepiece/n          status line, header and body in one write
+  /onepiece/n[?length=0]  status line, header and body in one write, then
+                       the close; with length=0 the header names no length
   /raw?l=..&l=..&b=..  the lines l (status line and header) as given,
                        an empty line and the body b, then the close
   /silent              never answers (holds the connection up to 30 s)
@@ -59,10 +60,12 @@ Log receiver of the item log upload (POST only):
   /log/silent          reads the body and never answers
   /log/slowread?rate=b reads the body at b bytes a second through a small
                        receive buffer, then stores it and answers 200
+  ...&to=name          (any log route) stores into the file name instead
 A request line with an absolute http:// address is a proxy request: it is
 answered with 407 unless Proxy-Authorization matches --proxy-auth (when
 given), and then served by its path with the header X-Via-Proxy: 1.
 """
+import os
 import socket
 import socketserver
 import struct
@@ -222,7 +225,6 @@ class Handler(BaseHTTPRequestHandler):
             self.connection.close()
             self.close_connection = True
         elif head == "files":
-            import os
             rel = os.path.normpath(os.path.join(*parts[1:])) if len(parts) > 1 else ""
             length = q.get("length")
             if rel.startswith("..") or os.path.isabs(rel) or not os.path.isfile(rel):
@@ -265,12 +267,12 @@ class Handler(BaseHTTPRequestHandler):
         n = int(self.headers.get("Content-Length", "0"))
         parts, q = r
         if parts == ["log", "slowread"]:
-            self.read_slowly(n, int(q.get("rate", "200000")))
+            self.read_slowly(n, int(q.get("rate", "200000")), q)
             return
         data = self.rfile.read(n)
         if parts and parts[0] == "log":
             time.sleep(int(q.get("ms", "0")) / 1000.0)
-            self.log_receiver(parts[1] if len(parts) > 1 else "", data)
+            self.log_receiver(parts[1] if len(parts) > 1 else "", data, q)
             return
         with Handler.lock:
             Handler.posted = data
@@ -288,25 +290,32 @@ class Handler(BaseHTTPRequestHandler):
         net_silent(self, [])
 
     # ---- Log receiver of the item log upload --------------------------
-    def read_slowly(self, n, rate):
-        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8192)
-        step = max(1, rate // 20)
-        data = b""
+    def read_slowly(self, n, rate, q):
+        # Every 50 ms it takes what is due by then at the rate: a steady pace
+        # that catches up after a pause of a busy machine, through a receive
+        # buffer small enough that the sender sees the pace.
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
+        start = time.monotonic()
+        data = bytearray()
         while len(data) < n:
-            piece = self.rfile.read(min(step, n - len(data)))
-            if not piece:
+            due = min(n, int((time.monotonic() - start) * rate) + rate // 20)
+            while len(data) < due:
+                piece = self.rfile.read1(due - len(data))
+                if not piece:
+                    break
+                data += piece
+            if len(data) < due:
                 break
-            data += piece
             time.sleep(0.05)
-        self.log_receiver("200", data)
+        self.log_receiver("200", data, q)
 
-    def log_receiver(self, arg, data):
+    def log_receiver(self, arg, data, q):
         if arg == "silent":
             time.sleep(600)
             self.close_connection = True
             return
         with Handler.lock:
-            with open("log-received.txt", "ab") as f:
+            with open(os.path.basename(q.get("to", "log-received.txt")), "ab") as f:
                 f.write(data)
         self.reply(int(arg), b"log %s\n" % arg.encode())
 
@@ -314,8 +323,10 @@ class Handler(BaseHTTPRequestHandler):
 # --- Routes of the network client's tests -------------------------------
 
 def net_onepiece(handler, parts):
+    q = urllib.parse.parse_qs(urllib.parse.urlsplit(handler.path).query)
     data = body(int(parts[1]))
-    handler.raw(b"HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n%s" % (len(data), data))
+    length = b"" if q.get("length") == ["0"] else b"Content-Length: %d\r\n" % len(data)
+    handler.raw(b"HTTP/1.0 200 OK\r\n%s\r\n%s" % (length, data))
 
 
 def net_raw(handler, parts):
@@ -515,7 +526,6 @@ def main():
     srv = Server(("127.0.0.1", 0), Handler)
     with open(args[0] + ".tmp", "w") as f:
         f.write(str(srv.server_address[1]))
-    import os
     os.replace(args[0] + ".tmp", args[0])
     srv.serve_forever()
 

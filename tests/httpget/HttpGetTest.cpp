@@ -368,24 +368,31 @@ TEST_F(HttpGet, SendsHostAndTheSitesOwnCookiesThroughTheProxy) {
 
 // A server that stays silent (from the start, or after part of the body)
 // ends the fetch after the library's idle time-out; one that keeps sending,
-// however slowly, does not.
+// however slowly, does not. That one's time-out stays well above any pause a
+// busy machine makes between two pieces, and its trickle lasts more than
+// twice as long.
 TEST_F(HttpGet, SilenceEndsTheFetchAsFailedWithOneStop) {
-  WriteFile("HttpIndex.inx", "[TezHttpGet.dll]\r\nidleTimeout=1000\r\n");
-  Ini().ReloadFile(InCurrentDirectory("HttpIndex.inx").c_str());
   ASSERT_EQ(1, p.init3(host, "\\\\.\\mailslot\\unused", Hook, 0, 0, "HttpIndex.inx"));
-  struct Case { const char* path; bool fails; } cases[] = {
-      {"/silent", true},
-      {"/slow/100000?ms=60000&k=1000", true},  // 1000 bytes, then silence
-      {"/slow/6000?ms=400&k=1000", false},     // longer than the time-out, never silent
+  struct Case { const char* path; DWORD idle; bool fails; } cases[] = {
+      {"/silent", 1000, true},
+      {"/slow/100000?ms=60000&k=1000", 1000, true},  // 1000 bytes, then silence
+      {"/slow/24000?ms=500&k=1000", 5000, false},     // 12 s, never silent
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
+    WriteFile("HttpIndex.inx",
+              "[TezHttpGet.dll]\r\nidleTimeout=" + std::to_string(c.idle) + "\r\n");
+    Ini().ReloadFile(InCurrentDirectory("HttpIndex.inx").c_str());
     g_mail.clear();
     ClearTempFolder();
     CDataItem item;
     MakeItem(item, TestUrl(c.path));
+    const DWORD start = GetTickCount();
     p.operate(&item);
-    ASSERT_TRUE(WaitStop());
+    ASSERT_TRUE(WaitStop(c.fails ? 20000 : 12000 + 30000));
+    if (!c.fails) {
+      EXPECT_GT(GetTickCount() - start, 2 * c.idle) << "outlasted its time-out";
+    }
     TimerPeriodPassed(kFetchEndWaitMs);
     EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
     if (c.fails) {
@@ -396,7 +403,7 @@ TEST_F(HttpGet, SilenceEndsTheFetchAsFailedWithOneStop) {
       EXPECT_TRUE(TempFiles().empty());
     } else {
       EXPECT_TRUE(Errors().empty());
-      EXPECT_EQ("6000", Key("lengthBytes"));
+      EXPECT_EQ("24000", Key("lengthBytes"));
     }
   }
 }

@@ -16,6 +16,15 @@ std::string HttpItem(const std::string& path) {
          "\r\nrecStatus=1\r\nitemStatus=1\r\n";
 }
 
+// The run's item operators: TezHttpGet, with its extra settings, and the
+// log peer.
+void UseHttpGet(const RunFolder& run, const std::string& httpSettings = "") {
+  run.Write("TezItemOperators.inx",
+            "[Entry List]\r\nnumberEntries=2\r\nentry1=TezHttpGet.dll\r\nentry2=RecPeerLog.dll\r\n"
+            "[TezHttpGet.dll]\r\nid=http\r\nidentifiers=http\r\n" +
+                httpSettings + "[RecPeerLog.dll]\r\nid=log\r\nidentifiers=actLog\r\n");
+}
+
 SampleRuns Runs(std::initializer_list<std::pair<int, double>> parts) {
   SampleRuns runs;
   for (const auto& part : parts) runs.emplace_back(part.first, Frames(part.second));
@@ -27,10 +36,7 @@ SampleRuns Runs(std::initializer_list<std::pair<int, double>> parts) {
 TEST(RecorderHttp, FetchedItemsPlayAndAFailedOneIsSkippedWithItsError) {
   ASSERT_NE(nullptr, std::getenv("BRINDALE_HTTP_PORT")) << "run under with_server.sh";
   RunFolder run("http");
-  run.Write("TezItemOperators.inx",
-            "[Entry List]\r\nnumberEntries=2\r\nentry1=TezHttpGet.dll\r\nentry2=RecPeerLog.dll\r\n"
-            "[TezHttpGet.dll]\r\nid=http\r\nidentifiers=http\r\n"
-            "[RecPeerLog.dll]\r\nid=log\r\nidentifiers=actLog\r\n");
+  UseHttpGet(run);
   run.WriteWave("source\\a.wav", 1000, 0.2);
   run.WriteWave("source\\c.wav", 3000, 0.2);
   run.WriteItems({HttpItem("/files/http/source/a.wav"), HttpItem("/files/http/source/none.wav"),
@@ -49,10 +55,7 @@ TEST(RecorderHttp, FetchedItemsPlayAndAFailedOneIsSkippedWithItsError) {
 TEST(RecorderHttp, AFetchedMpegItemIsDecodedIntoTheRecording) {
   ASSERT_NE(nullptr, std::getenv("BRINDALE_HTTP_PORT")) << "run under with_server.sh";
   RunFolder run("mpeg");
-  run.Write("TezItemOperators.inx",
-            "[Entry List]\r\nnumberEntries=2\r\nentry1=TezHttpGet.dll\r\nentry2=RecPeerLog.dll\r\n"
-            "[TezHttpGet.dll]\r\nid=http\r\nidentifiers=http\r\n"
-            "[RecPeerLog.dll]\r\nid=log\r\nidentifiers=actLog\r\n");
+  UseHttpGet(run);
   run.WriteWave("source\\a.wav", 1000, 0.2);
   // tone.mp3 (one second of tone) is made in the working folder by the wrapper.
   run.WriteItems({HttpItem("/files/mpeg/source/a.wav"), HttpItem("/files/tone.mp3")});
@@ -114,10 +117,7 @@ struct CloseDuringFetch {
 TEST(RecorderHttp, AShownPlugInWindowClosedDuringAFetchLeavesTheRunToItsEnd) {
   ASSERT_NE(nullptr, std::getenv("BRINDALE_HTTP_PORT")) << "run under with_server.sh";
   RunFolder run("closed");
-  run.Write("TezItemOperators.inx",
-            "[Entry List]\r\nnumberEntries=2\r\nentry1=TezHttpGet.dll\r\nentry2=RecPeerLog.dll\r\n"
-            "[TezHttpGet.dll]\r\nid=http\r\nidentifiers=http\r\nshowDialog=1\r\n"
-            "[RecPeerLog.dll]\r\nid=log\r\nidentifiers=actLog\r\n");
+  UseHttpGet(run, "showDialog=1\r\n");
   run.WriteWave("source\\a.wav", 1000, 0.2);
   run.WriteWave("source\\c.wav", 3000, 0.2);
   // The first fetch takes ten seconds: the window is closed during it.

@@ -13,6 +13,15 @@ constexpr UINT kChannelsSaved = 0x4FD;
 
 HWND ParentOf(const char* name) { return GetParent(Control(name)); }
 
+// A fourth item, "Fourth", written into News' file behind the program's
+// back; the file's path.
+std::string AddFourthNewsItem(const Halvorn& h) {
+  std::string file = h.in.Path("data\\news\\news.inx");
+  WritePrivateProfileStringA("Entry List", "numberEntries", "4", file.c_str());
+  WritePrivateProfileStringA("4", "description", "Fourth", file.c_str());
+  return file;
+}
+
 // The top of a control within its parent.
 int TopOf(const char* name) {
   RECT r = WindowRect(Control(name));
@@ -79,9 +88,7 @@ TEST(MainChannelViews, RefreshReadsTheChannelFilesAgain) {
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems");
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
-  std::string file = h.in.Path("data\\news\\news.inx");
-  WritePrivateProfileStringA("Entry List", "numberEntries", "4", file.c_str());
-  WritePrivateProfileStringA("4", "description", "Fourth", file.c_str());
+  AddFourthNewsItem(h);
   ASSERT_TRUE(Click("tezmmRefreshChannels"));
   EXPECT_EQ(HintAt(grid, GridCell(6, 4).x, GridCell(6, 4).y), "Fourth");
   EXPECT_EQ(h.Key("data\\news\\news.inx", "Entry List", "numberEntries"), "4");
@@ -96,9 +103,7 @@ TEST(MainChannelViews, AChannelFileHeldWhileReadIsReadAgainAndNeverEmptied) {
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems");
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
-  std::string file = h.in.Path("data\\news\\news.inx");
-  WritePrivateProfileStringA("Entry List", "numberEntries", "4", file.c_str());
-  WritePrivateProfileStringA("4", "description", "Fourth", file.c_str());
+  const std::string file = AddFourthNewsItem(h);
   HANDLE held = CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);

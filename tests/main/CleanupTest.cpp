@@ -59,6 +59,13 @@ TEST_F(Cleanup, SweepDeletesOnlyTempFilesNoListNamesAndKeepsFilesInUse) {
   CreateDirectoryA("Mem\\Talk", nullptr);
   WriteText(dir_ + "\\Mem\\Talk\\Talk.inx", Items("memory.tzx"));
   TChannelList memory(dir_ + "\\Mem\\", "TezData.inx");
+  // Items of the Deleted and Rejected lists still name their files.
+  for (const char* list : {"Deleted", "Rejected"}) {
+    std::string file = std::string(list) + ".tzx";
+    WriteText(temp_ + file, "x");
+    CreateDirectoryA((dir_ + "\\Data\\" + list).c_str(), nullptr);
+    WriteText(dir_ + "\\Data\\" + list + "\\" + list + ".inx", Items(file));
+  }
   // A run holds this one open.
   HANDLE busy = CreateFileA((temp_ + "busy.tzx").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, 0, nullptr);
@@ -67,8 +74,8 @@ TEST_F(Cleanup, SweepDeletesOnlyTempFilesNoListNamesAndKeepsFilesInUse) {
   CloseHandle(busy);
   EXPECT_EQ(deleted.size(), 2u);
   for (const char* f : {"loose1.tzx", "loose2.tzx"}) EXPECT_FALSE(FileExists(temp_ + f)) << f;
-  for (const char* f : {"news.tzx", "inactive.tzx", "pending.tzx", "memory.tzx", "busy.tzx",
-                        "keep.txt"})
+  for (const char* f : {"news.tzx", "inactive.tzx", "pending.tzx", "Deleted.tzx", "Rejected.tzx",
+                        "memory.tzx", "busy.tzx", "keep.txt"})
     EXPECT_TRUE(FileExists(temp_ + f)) << f;
   // The sweep's own copy of the lists leaves their files as they were.
   EXPECT_EQ(ReadText(dir_ + "\\Data\\News\\News.inx"), Items("news.tzx"));

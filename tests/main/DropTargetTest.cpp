@@ -71,13 +71,7 @@ TEST(DropTarget, DataWithoutATakenFormatIsRefusedAtEntry) {
   bool entered = false;
   target.OnEnter = [&](TObject*, POINTL) { entered = true; };
   // Text on the clipboard gives a real data object of the system.
-  ASSERT_TRUE(OpenClipboardWhenFree(nullptr));
-  EmptyClipboard();
-  HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 6);
-  memcpy(GlobalLock(text), "hello", 6);
-  GlobalUnlock(text);
-  SetClipboardData(CF_TEXT, text);
-  CloseClipboard();
+  ASSERT_TRUE(PutTextOnClipboard("hello"));
   IDataObject* data = nullptr;
   ASSERT_EQ(OleGetClipboard(&data), S_OK);
   DWORD effect = DROPEFFECT_COPY;

@@ -7,10 +7,10 @@
 #include <commctrl.h>
 #include <winver.h>
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "../forms/ClipboardOpen.h"
 #include "HalvornRun.h"
 
 namespace {
@@ -64,11 +64,14 @@ class OptionsWindow : public ::testing::Test {
     ASSERT_NE(main_, nullptr);
   }
   void TearDown() override {
-    if (process_) {
-      ProcessGuard guard(process_);
-      PostMessageA(main_, WM_CLOSE, 0, 0);
-      EXPECT_EQ(WaitExit(process_), 0u) << "the program ends cleanly";
-    }
+    if (process_) CloseProgram();
+  }
+  // Closes the program as the user does; it ends cleanly.
+  void CloseProgram() {
+    ProcessGuard guard(process_);
+    PostMessageA(main_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitExit(process_), 0u) << "the program ends cleanly";
+    process_ = nullptr;
   }
   // Settings of a test of its own, written before the program starts.
   virtual void Prepare() {}
@@ -225,10 +228,7 @@ TEST_F(OptionsWindowDecimalComma, NumbersKeepTheirPointAndTheSystemItsComma) {
   ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
   EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Recorder", "masterVolume"), "0.6");
   EXPECT_EQ(DecimalSeparator(), ",");
-  ProcessGuard guard(process_);
-  PostMessageA(main_, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitExit(process_), 0u);
-  process_ = nullptr;
+  CloseProgram();
   EXPECT_EQ(DecimalSeparator(), ",");
   EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Recorder", "masterVolume"), "0.6");
 }
@@ -383,6 +383,36 @@ TEST_F(OptionsWindow, EveryPageChangedSavedAndReadBack) {
   SendMessageA(C("btnOptionsCancel"), BM_CLICK, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
   EXPECT_EQ(Key(param, "Recorder", "audioTrap"), "1");
+}
+
+// Pasted text gets no key press: the notice boxes check the text itself.
+TEST_F(OptionsWindow, NoticeBoxesRefusePastedTextThatIsNotAllDigits) {
+  OpenOptions();
+  Tab(4);
+  auto paste = [&](const char* box, const std::string& text) {
+    ASSERT_TRUE(PutTextOnClipboard(text));
+    SendMessageA(C(box), CB_SETEDITSEL, 0, MAKELPARAM(0, -1));  // all chosen: replaced
+    SendMessageA(C(box), WM_PASTE, 0, 0);
+  };
+  const std::pair<const char*, const char*> boxes[] = {
+      {"ShouldNotifyDiskSpace", "MinDiskSpaceEdit"}, {"ShouldNotifySizeExceeded", "MaxSizeEdit"}};
+  for (const auto& [check, box] : boxes) {
+    if (!Checked(check)) SendMessageA(C(check), BM_CLICK, 0, 0);
+    ASSERT_TRUE(IsWindowEnabled(C(box))) << box;
+    SetText(box, "");
+    SendMessageA(C(box), WM_CHAR, '7', 0);
+    for (const char* bad : {"ab", "12ab", "-5", "3 4"}) {
+      paste(box, bad);
+      EXPECT_EQ(Text(box), "7") << box << " took \"" << bad << "\"";
+    }
+    paste(box, "95");
+    EXPECT_EQ(Text(box), "95") << box;
+  }
+  SendMessageA(C("btnOkOptions"), BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
+  std::string param = in_.Path("TezParam.inx");
+  EXPECT_EQ(Key(param, "Notifications", "MinSpace"), "95");
+  EXPECT_EQ(Key(param, "Notifications", "MaxSize"), "95");
 }
 
 TEST_F(OptionsWindow, ProxyHelpAndDialUpWithoutAnEntryKeepingThePageAndSayingWhy) {
@@ -629,10 +659,7 @@ TEST_F(OptionsWindow, ExitSaveHasTheMediaLibrarySaveItsSettings) {
   ASSERT_NE(edit, nullptr);
   SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("d:\\kept"));
   // The program ends with its options saved, the media library's with them.
-  ProcessGuard guard(process_);
-  PostMessageA(main_, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitExit(process_), 0u);
-  process_ = nullptr;
+  CloseProgram();
   EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Disk", "outputFolder"), "d:\\kept");
 }
 
@@ -674,10 +701,7 @@ TEST_F(OptionsWindow, ExitSavesTheEditsOfThePageShown) {
   ASSERT_TRUE(Checked("chkAutoUpdate"));
   Press(C("chkAutoUpdate"));
   ASSERT_TRUE(PumpUntil([&] { return !Checked("chkAutoUpdate"); }, 30000));
-  ProcessGuard guard(process_);
-  PostMessageA(main_, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitExit(process_), 0u);
-  process_ = nullptr;
+  CloseProgram();
   EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Update", "autoUpdateActive"), "0");
 }
 
@@ -701,10 +725,7 @@ TEST_F(OptionsWindow, AMediaPanelEditDroppedBySettingsChangeOrCancelIsNotSavedAt
   SendMessageA(panelEdit(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("d:\\cancelled"));
   Press(C("btnOptionsCancel"));
   ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
-  ProcessGuard guard(process_);
-  PostMessageA(main_, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitExit(process_), 0u);
-  process_ = nullptr;
+  CloseProgram();
   EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Disk", "outputFolder"), "c:\\out");
 }
 

@@ -38,6 +38,18 @@ struct RecorderWindow {
   }
 };
 
+// Clicks the stop twice: the first click sends one stop; the second, on
+// the button shown down now, none. The click's handler has run when Click
+// returns: a stop it sent waits here.
+void StopClickedTwiceIsSentOnce(const char* stop) {
+  ASSERT_TRUE(Click(stop));
+  EXPECT_TRUE(WaitUntil([] { return Count(kStopSession) == 1; }, 30000));
+  ASSERT_TRUE(Click(stop));
+  HandleWaiting();
+  EXPECT_EQ(Count(kStopSession), 1);
+  EXPECT_TRUE(Shown(stop));
+}
+
 }  // namespace
 
 TEST(MainRunButtons, OneClickOnPlaySelectedItemPlaysTheSelectedRow) {
@@ -86,13 +98,7 @@ TEST(MainRunButtons, StopWhileTheControllerStartsTheRecorderGoesToTheController)
     ASSERT_TRUE(WaitUntil([&] { return Peer::Has(kStartSession, c.mode); }, 30000));
     // No Recorder yet: the controller is starting it (state 7).
     ASSERT_TRUE(WaitUntil([&] { return Shown(c.stop) && !Shown(c.start); }, 30000));
-    ASSERT_TRUE(Click(c.stop));
-    EXPECT_TRUE(WaitUntil([] { return Count(kStopSession) == 1; }, 30000));
-    // Shown down now: a second click is not a second stop.
-    ASSERT_TRUE(Click(c.stop));
-    HandleWaiting();
-    EXPECT_EQ(Count(kStopSession), 1);
-    EXPECT_TRUE(Shown(c.stop));
+    ASSERT_NO_FATAL_FAILURE(StopClickedTwiceIsSentOnce(c.stop));
     // The controller reports the run it did not start.
     ASSERT_TRUE(Report(c.ended));
     EXPECT_TRUE(WaitUntil([&] { return Shown(c.start) && !Shown(c.stop); }, 30000));
@@ -119,14 +125,7 @@ TEST(MainRunButtons, RunButtonStaysDownWhileItsRunWorksAndAStopIsSentOnce) {
     ASSERT_TRUE(Report(c.working));
     ASSERT_TRUE(WaitUntil([&] { return Shown(c.stop) && !Shown(c.start); }, 30000));
 
-    ASSERT_TRUE(Click(c.stop));
-    EXPECT_TRUE(WaitUntil([] { return Count(kStopSession) == 1; }, 30000));
-    // Shown down now: a second click is not a second stop. The click's
-    // handler has run when Click returns: a stop it sent waits here.
-    ASSERT_TRUE(Click(c.stop));
-    HandleWaiting();
-    EXPECT_EQ(Count(kStopSession), 1);
-    EXPECT_TRUE(Shown(c.stop));
+    ASSERT_NO_FATAL_FAILURE(StopClickedTwiceIsSentOnce(c.stop));
 
     // The Recorder is gone while the window still shows the run: the stop
     // resets the state here without asking the controller.

@@ -68,6 +68,23 @@ bool QueueMail(const Install& in, const MailMessage& m) {
   return ok;
 }
 
+// Whether Sports' (section 2) configuration page shows on the panel, where
+// its library puts it.
+bool SportsPageShown(HWND panel) {
+  for (HWND c = GetWindow(panel, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (TextOf(c).find("Settings of 2") != std::string::npos) return true;
+  return false;
+}
+
+// Customize, Sports activated: its configuration page shows on the panel.
+void ShowSportsPage(HWND* panel) {
+  ASSERT_TRUE(Click("speedCustomize"));
+  ASSERT_TRUE(WaitUntil([] { return Shown("inactBut1"); }, 30000));
+  ASSERT_TRUE(Click("inactBut1"));
+  *panel = Control("Panel3");
+  ASSERT_TRUE(WaitUntil([panel] { return SportsPageShown(*panel); }, 30000));
+}
+
 }  // namespace
 
 TEST(MainRunDisplay, RecordsQueuedForAnEarlierRunAreNotShownInTheNext) {
@@ -244,26 +261,18 @@ TEST(MainRunDisplay, ChannelButtonsAndGridCommandsChangeTheFiles) {
   EXPECT_EQ(TextOf("chanBut1"), "3");
 
   // Customize: Sports activated becomes the last active channel; News
-  // deactivated becomes the last inactive one.
-  ASSERT_TRUE(Click("speedCustomize"));
-  ASSERT_TRUE(WaitUntil([] { return Shown("inactBut1"); }, 30000));
-  ASSERT_TRUE(Click("inactBut1"));
-  // Sports' configuration library shows its page; a run asked for now
-  // (the controller's save request) leaves the page and its library alone.
-  HWND panel = Control("Panel3");
-  auto pageShown = [panel] {
-    for (HWND c = GetWindow(panel, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-      if (TextOf(c).find("Settings of 2") != std::string::npos) return true;
-    return false;
-  };
-  ASSERT_TRUE(WaitUntil(pageShown, 30000));
+  // deactivated becomes the last inactive one. Sports' configuration
+  // library shows its page; a run asked for now (the controller's save
+  // request) leaves the page and its library alone.
+  HWND panel = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowSportsPage(&panel));
   PostMessageA(MainWindow(), kSaveChannels, kChannelsSaved, 0);
   ASSERT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0); }, 30000));
   // Painted again, and back once painted.
   RedrawWindow(panel, nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   ASSERT_TRUE(ThreadCaughtUp(panel));
-  EXPECT_TRUE(pageShown());
+  EXPECT_TRUE(SportsPageShown(panel));
   EXPECT_EQ(WaitForSingleObject(h.process, 0), WAIT_TIMEOUT);
   ASSERT_TRUE(Click("speedAddChannel"));
   EXPECT_TRUE(WaitUntil([&] { return h.Key("data\\TezData.inx", "2", "active") == "1"; }, 30000));
@@ -291,17 +300,6 @@ std::string ClipboardText() {
   CloseClipboard();
   return text;
 }
-
-void PutOnClipboard(const std::string& text) {
-  ASSERT_TRUE(OpenClipboardWhenFree(nullptr));
-  EmptyClipboard();
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-  memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
-  GlobalUnlock(block);
-  SetClipboardData(CF_TEXT, block);
-  CloseClipboard();
-}
-
 }  // namespace
 
 TEST(MainRunDisplay, CtrlCCopiesTheLinkElseTheLocalFileWhenShortEnough) {
@@ -324,7 +322,7 @@ TEST(MainRunDisplay, CtrlCCopiesTheLinkElseTheLocalFileWhenShortEnough) {
     const char* copied;  // nullptr: the clipboard keeps what it held
   } rows[] = {{1, "http://example.invalid/short.wav"}, {2, "c:\\two.wav"}, {3, nullptr}};
   for (const Row& r : rows) {
-    PutOnClipboard("before");
+    ASSERT_TRUE(PutTextOnClipboard("before"));
     const DWORD put = GetClipboardSequenceNumber();
     ASSERT_TRUE(ClickRow(grid, r.row));
     KeyStroke('C', {VK_CONTROL});
@@ -343,6 +341,47 @@ TEST(MainRunDisplay, CtrlCCopiesTheLinkElseTheLocalFileWhenShortEnough) {
   }
 }
 
+// A run starts while the question of a permanent removal is open: its
+// reports of News show on the labels only, so the list the question was
+// asked of stays shown and the answer removes the entry chosen; the next
+// report after the question shows News.
+TEST(MainRunDisplay, ReportsUnderAQuestionLeaveTheListItWasAskedOf) {
+  Peer peer;
+  Halvorn h(kItems, "",
+            {{"data\\deleted\\deleted.inx",
+              "[Entry List]\r\nnumberEntries=2\r\nmaxIndex=2\r\n"
+              "[1]\r\nlink=http://example.invalid/old1.wav\r\ndescription=Old 1\r\n"
+              "[2]\r\nlink=http://example.invalid/old2.wav\r\ndescription=Old 2\r\n"}});
+  ASSERT_TRUE(h.Ready());
+  HWND grid = Control("gridItems");
+  ASSERT_TRUE(Click("speedDeleted"));
+  ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 30000));
+  ASSERT_TRUE(ClickRow(grid, 2));
+  KeyStroke(VK_DELETE);
+  std::string text;
+  HWND box = WaitForMessageBox(text, 30000);
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(text, "Permanently remove entry from list?");
+  PostMessageA(MainWindow(), kRecorderState, 0x03, 0);
+  ASSERT_TRUE(WaitUntil(SlotOpen, 30000));
+  ASSERT_TRUE(SendMail(Record(4, {1}, "News")));
+  ASSERT_TRUE(SendMail(Record(5, {1, 2, 2}, "Fetching")));
+  ASSERT_TRUE(WaitUntil([] { return TextOf("lblItemStatus").rfind("Item #2", 0) == 0; }, 30000))
+      << TextOf("lblItemStatus");
+  ASSERT_TRUE(ThreadCaughtUp(grid));
+  EXPECT_EQ(TextOf("lblDeletedItems"), "Deleted Items");
+  EXPECT_TRUE(Shown("lblDeletedItems"));
+  ASSERT_TRUE(Click(FindWindowExA(box, nullptr, "Button", "&Yes")));
+  const char* deleted = "data\\deleted\\deleted.inx";
+  EXPECT_TRUE(
+      WaitUntil([&] { return h.Key(deleted, "Entry List", "numberEntries") == "1"; }, 30000));
+  EXPECT_EQ(h.Key(deleted, "1", "description"), "Old 1");
+  // After the question the run's reports are followed again.
+  ASSERT_TRUE(SendMail(Record(5, {1, 3, 2}, "Fetching")));
+  EXPECT_TRUE(WaitUntil([] { return !Shown("lblDeletedItems"); }, 30000));
+  EXPECT_EQ(WaitForSingleObject(h.process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
 // A run started by the schedule while the Customize page shows a channel's
 // configuration: the run's reports of that channel read nothing again
 // while the page holds it, so its library and page stay.
@@ -350,16 +389,8 @@ TEST(MainRunDisplay, ReportsOfAChannelWhoseConfigurationShowsLeaveItsPage) {
   Peer peer;
   Halvorn h;
   ASSERT_TRUE(h.Ready());
-  ASSERT_TRUE(Click("speedCustomize"));
-  ASSERT_TRUE(WaitUntil([] { return Shown("inactBut1"); }, 30000));
-  ASSERT_TRUE(Click("inactBut1"));  // Sports, section 2
-  HWND panel = Control("Panel3");
-  auto pageShown = [panel] {
-    for (HWND c = GetWindow(panel, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-      if (TextOf(c).find("Settings of 2") != std::string::npos) return true;
-    return false;
-  };
-  ASSERT_TRUE(WaitUntil(pageShown, 30000));
+  HWND panel = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowSportsPage(&panel));
   HWND main = MainWindow();
   PostMessageA(main, kRecorderState, 0x03, 0);
   ASSERT_TRUE(WaitUntil(SlotOpen, 30000));
@@ -375,6 +406,6 @@ TEST(MainRunDisplay, ReportsOfAChannelWhoseConfigurationShowsLeaveItsPage) {
   RedrawWindow(panel, nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   ASSERT_TRUE(ThreadCaughtUp(panel));
-  EXPECT_TRUE(pageShown());
+  EXPECT_TRUE(SportsPageShown(panel));
   EXPECT_EQ(WaitForSingleObject(h.process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }

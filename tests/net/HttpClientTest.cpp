@@ -86,6 +86,14 @@ std::string Q(const std::string& s) {
   return out;
 }
 
+// The next request on the client runs: it was not left busy for good.
+void NextRequestRuns(Recorder& r) {
+  r.done = 0;
+  r.Get(TestUrl("/ok/5"));
+  EXPECT_EQ(r.doneError, 0);
+  EXPECT_EQ(r.h->rcvdDocument(), ServerBody(5));
+}
+
 }  // namespace
 
 TEST(HttpClient, GetsTheWholeDocumentWithItsEvents) {
@@ -658,13 +666,9 @@ TEST(HttpClient, AHandlerThatRaisesStillEndsTheRequest) {
     r.Get(TestUrl(c.path));
     EXPECT_EQ(r.h->state(), httpReady);
     EXPECT_EQ(r.done, 1);
-    // Not busy for good: the next request runs.
     r.h->OnDocBegin = nullptr;
     r.h->OnDocEnd = docEnd;
-    r.done = 0;
-    r.Get(TestUrl("/ok/5"));
-    EXPECT_EQ(r.doneError, 0);
-    EXPECT_EQ(r.h->rcvdDocument(), ServerBody(5));
+    NextRequestRuns(r);
   }
 }
 
@@ -699,13 +703,9 @@ TEST(HttpClient, AHandlerThatRaisesAtARedirectOrTheStartEndsTheRequest) {
     EXPECT_EQ(r.h->statusCode(), 404);
     EXPECT_EQ(r.h->reasonPhrase(), "the caller's handler failed");
     EXPECT_EQ(r.docEnds, 0);
-    // Not busy for good: the next request runs.
     r.h->OnLocationChange = nullptr;
     r.h->OnStateChange = states;
-    r.done = 0;
-    r.Get(TestUrl("/ok/5"));
-    EXPECT_EQ(r.doneError, 0);
-    EXPECT_EQ(r.h->rcvdDocument(), ServerBody(5));
+    NextRequestRuns(r);
   }
 }
 

@@ -21,6 +21,38 @@ SampleRuns Runs(std::initializer_list<std::pair<int, double>> parts) {
   return runs;
 }
 
+// How often the Recorder's log holds text.
+int LogCount(const RunFolder& run, const std::string& text) {
+  const std::string log = run.Read("Recorder.log");
+  int n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
+// How many error reports of the run tell text.
+int ErrorReports(const RunReports& reports, const std::string& text) {
+  int n = 0;
+  for (const std::string& line : reports.lines)
+    n += line.rfind("M 6 0 ", 0) == 0 && line.find(text) != std::string::npos;
+  return n;
+}
+
+// Waits until the Recorder's log holds text at least times times.
+bool LogShows(const RunFolder& run, const std::string& text, int times = 1) {
+  for (int i = 0; i < 600; ++i) {
+    if (LogCount(run, text) >= times) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// Quits the Recorder opened by hand and waits for its end.
+void QuitRecorder(HWND window, HANDLE process) {
+  PostMessageA(window, 5806, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+  CloseHandle(process);
+}
+
 }  // namespace
 
 TEST(RecorderRun, FullRunRecordsOpeningItemsAndClosingInOrder) {
@@ -82,12 +114,7 @@ TEST(RecorderRun, StopDuringAnItemEndsTheRunWithWhatWasRecorded) {
   // The medium holds what was recorded up to its last pause; no closing.
   EXPECT_EQ(ReadRuns(run.Recording()), Runs({{100, 0.2}, {200, 0.2}, {1000, 0.2}}));
   // No step ran twice after the stop.
-  const std::string log = run.Read("Recorder.log");
-  size_t count = 0;
-  for (size_t at = log.find("FinishRecordLoop_Media()"); at != std::string::npos;
-       at = log.find("FinishRecordLoop_Media()", at + 1))
-    ++count;
-  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(LogCount(run, "FinishRecordLoop_Media()"), 1);
 }
 
 TEST(RecorderRun, SkipEndsThePlayingItemAndTheRunGoesOn) {
@@ -154,10 +181,7 @@ TEST(RecorderRun, MediaErrorHaltsTheRun) {
   RunReports reports = run.Run();
 
   EXPECT_TRUE(reports.Has("W 6 0"));
-  bool textReport = false;
-  for (const std::string& line : reports.lines)
-    textReport |= line.rfind("M 6 0 ", 0) == 0 && line.find("Cannot create") != std::string::npos;
-  EXPECT_TRUE(textReport);
+  EXPECT_GE(ErrorReports(reports, "Cannot create"), 1);
   EXPECT_FALSE(reports.Has("W 1 3"));
   EXPECT_NE(run.Key("TezParam.inx", "Recorder", "errorHint").find("Cannot create"),
             std::string::npos);
@@ -178,14 +202,6 @@ TEST(RecorderRun, AMediaCallThatIsRefusedEndsTheRunWithAnError) {
   EXPECT_NE(run.Read("Recorder.log").find("InitializeMedia() : the media library refused the call"),
             std::string::npos);
   EXPECT_EQ(run.Key("TezParam.inx", "Recorder", "recorderState"), "1");
-}
-
-// Lines of the Recorder's log that hold text.
-int LogCount(const RunFolder& run, const std::string& text) {
-  const std::string log = run.Read("Recorder.log");
-  int n = 0;
-  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-  return n;
 }
 
 TEST(RecorderRun, TheItemLogGoesOnceWhenTheLineIsHungUp) {
@@ -255,19 +271,8 @@ TEST(RecorderStart, RunsOnlyBesideTheControllerAndOnce) {
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(RunProcess(recorder, run.Path(), 20000, &code));  // a second one ends at once
   EXPECT_EQ(FindWindowA(nullptr, "Recorder"), window);
-  PostMessageA(window, 5806, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(first, 60000), WAIT_OBJECT_0);
-  CloseHandle(first);
+  QuitRecorder(window, first);
   EXPECT_EQ(run.Key("TezParam.inx", "Recorder", "recorderState"), "1");
-}
-
-// Waits until the Recorder's log holds text.
-bool LogShows(const RunFolder& run, const std::string& text) {
-  for (int i = 0; i < 600; ++i) {
-    if (run.Read("Recorder.log").find(text) != std::string::npos) return true;
-    Sleep(50);
-  }
-  return false;
 }
 
 TEST(RecorderStart, AUserDisconnectBetweenRunsSendsTheLogAndHangsUp) {
@@ -282,9 +287,7 @@ TEST(RecorderStart, AUserDisconnectBetweenRunsSendsTheLogAndHangsUp) {
   EXPECT_TRUE(LogShows(run, "State == Connected."));
   PostMessageA(window, WM_COMMAND, 1015, 0);  // Disconnect
   EXPECT_TRUE(LogShows(run, "State == Disconnected."));
-  PostMessageA(window, 5806, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
-  CloseHandle(process);
+  QuitRecorder(window, process);
 
   const std::string log = run.Read("Recorder.log");
   const size_t pre = log.find("State == Pre disconnect.");
@@ -309,9 +312,7 @@ TEST(RecorderStart, ARunStartedByHandShowsTheChannelOperatorsStatusWithItsValue)
   char shown[64] = "";
   GetDlgItemTextA(window, 1035, shown, sizeof shown);
   EXPECT_STREQ(shown, "Channel ready, 100");
-  PostMessageA(window, 5806, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
-  CloseHandle(process);
+  QuitRecorder(window, process);
   EXPECT_EQ(run.Key("data\\news\\news.inx", "1", "recStatus"), "4");
 }
 
@@ -326,9 +327,7 @@ TEST(RecorderStart, EveryUnusablePlugInIsLoggedAtStart) {
   HANDLE process = StartRecorder(run.Path(), &window);
   ASSERT_NE(process, nullptr);
   ASSERT_NE(window, nullptr);
-  PostMessageA(window, 5806, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
-  CloseHandle(process);
+  QuitRecorder(window, process);
 
   // The log operator is looked at although the wav player failed; the
   // medium is not.
@@ -426,10 +425,7 @@ TEST(RecorderRun, TheMediumsLateErrorAfterARefusedCallIsNotReportedTwice) {
   // The refused call halts the run with one error; the medium's own error
   // comes after it with its text, and halts nothing more.
   EXPECT_EQ(reports.Count("W 6 0"), 1);
-  int texts = 0;
-  for (const std::string& line : reports.lines)
-    texts += line.rfind("M 6 0 ", 0) == 0 && line.find("The medium failed late") != std::string::npos;
-  EXPECT_EQ(texts, 1);
+  EXPECT_EQ(ErrorReports(reports, "The medium failed late"), 1);
   EXPECT_EQ(run.Key("TezParam.inx", "Recorder", "errorHint"), "The medium failed late");
 }
 
@@ -506,9 +502,7 @@ TEST(RecorderStart, ARunStartedWhileTheUsersHangUpSendsTheLogWaitsForItAndEnds) 
   EXPECT_TRUE(LogShows(run, "PreDisconnect()"));
   PostMessageA(window, 5572, 0, 0);           // Start while it goes
   EXPECT_TRUE(LogShows(run, "RecordLoopFinished()"));
-  PostMessageA(window, 5806, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
-  CloseHandle(process);
+  QuitRecorder(window, process);
 
   EXPECT_EQ(LogCount(run, "SendLogFinished()"), 2);  // the user's hang-up and the run's
   EXPECT_EQ(run.Key("data\\news\\news.inx", "1", "recStatus"), "4");
@@ -573,11 +567,7 @@ TEST(RecorderRun, AFailedHangUpStopsTheRunAndKeepsWhatWasRecorded) {
   run.WriteItems({LocalItem("a.wav"), LinkItem("c.wav")});
   RunReports reports = run.Run();
 
-  bool reported = false;
-  for (const std::string& line : reports.lines)
-    reported |= line.rfind("M 6 0 ", 0) == 0 &&
-                line.find("The line could not be hung up.") != std::string::npos;
-  EXPECT_TRUE(reported);
+  EXPECT_GE(ErrorReports(reports, "The line could not be hung up."), 1);
   EXPECT_EQ(reports.lines.back(), "EXIT 0");
   EXPECT_FALSE(reports.Has(ItemReport(3, 2)));
   // The item played before the error is in the recording that the run
@@ -607,10 +597,8 @@ TEST(RecorderStart, AStartAfterAnErrorHaltWaitsForThePlugInStillAtWork) {
   }
   EXPECT_TRUE(LogShows(run, "OnErrorMessage()"));
   PostMessageA(window, 5572, 0, 0);
-  for (int i = 0; i < 600 && LogCount(run, "OnLoadChannels()") < 2; ++i) Sleep(50);
-  PostMessageA(window, 5806, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
-  CloseHandle(process);
+  EXPECT_TRUE(LogShows(run, "OnLoadChannels()", 2));
+  QuitRecorder(window, process);
 
   // The halt stopped the player; the new run's channel list came after its
   // answer.
