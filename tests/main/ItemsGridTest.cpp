@@ -92,6 +92,21 @@ HWND OpenEditor(HWND grid, int row) {
   return edit;
 }
 
+// Opens the editor of row's description and types letters into it; the
+// editor, or null with what failed added to the test's failures.
+HWND EditorWithText(HWND grid, int row, const std::string& letters) {
+  HWND edit = OpenEditor(grid, row);
+  if (!edit) {
+    ADD_FAILURE() << "the description editor of row " << row << " did not open";
+    return nullptr;
+  }
+  if (!Type(edit, letters)) {
+    ADD_FAILURE() << "typed " << letters << ", the editor shows " << EditText(edit);
+    return nullptr;
+  }
+  return edit;
+}
+
 // Whether the editor is closed and the grid has the keys again.
 bool EditorClosed(HWND grid, HWND edit) {
   GUITHREADINFO info = {};
@@ -112,9 +127,8 @@ TEST(MainItemsGrid, DescriptionEditedFromThePopupMenu) {
   const char* file = "data\\news\\news.inx";
 
   // A new text is stored as the item's description.
-  HWND edit = OpenEditor(grid, 2);
-  ASSERT_TRUE(edit) << "the description editor did not open";
-  ASSERT_TRUE(Type(edit, "fresh")) << EditText(edit);
+  HWND edit = EditorWithText(grid, 2, "fresh");
+  ASSERT_TRUE(edit);
   KeyStroke(VK_RETURN);
   EXPECT_TRUE(WaitUntil([&] { return h.Key(file, "2", "description") == "fresh"; }, 30000));
   EXPECT_EQ(HintAt(grid, GridCell(6, 2).x, GridCell(6, 2).y), "fresh");
@@ -135,8 +149,7 @@ TEST(MainItemsGrid, DescriptionEditedFromThePopupMenu) {
   EXPECT_EQ(HintAt(grid, GridCell(6, 2).x, GridCell(6, 2).y), "fresh");
 
   // Escape drops what was typed.
-  ASSERT_TRUE((edit = OpenEditor(grid, 3))) << "the description editor did not open";
-  ASSERT_TRUE(Type(edit, "nope")) << EditText(edit);
+  ASSERT_TRUE((edit = EditorWithText(grid, 3, "nope")));
   KeyStroke(VK_ESCAPE);
   ASSERT_TRUE(WaitUntil([&] { return EditorClosed(grid, edit); }, 30000));
   KeyStroke(VK_UP);
@@ -518,9 +531,8 @@ TEST(MainItemsGrid, AnEditedDescriptionOutlivesARedisplayAndGoesOnlyToItsItem) {
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
   const char* file = "data\\news\\news.inx";
   // A redisplay (the end of a link check, of the doors) leaves the editor.
-  HWND edit = OpenEditor(grid, 2);
-  ASSERT_TRUE(edit) << "the description editor did not open";
-  ASSERT_TRUE(Type(edit, "abc")) << EditText(edit);
+  HWND edit = EditorWithText(grid, 2, "abc");
+  ASSERT_TRUE(edit);
   DWORD_PTR done = 0;
   ASSERT_TRUE(SendMessageTimeoutA(MainWindow(), 0x4DF, 20, 0, SMTO_NORMAL, 10000, &done));
   EXPECT_TRUE(IsWindowVisible(edit));
@@ -531,8 +543,7 @@ TEST(MainItemsGrid, AnEditedDescriptionOutlivesARedisplayAndGoesOnlyToItsItem) {
 
   // A reload that moves the edited item ends the edit; nothing is stored,
   // on it or on the item that takes its row.
-  ASSERT_TRUE((edit = OpenEditor(grid, 3))) << "the description editor did not open";
-  ASSERT_TRUE(Type(edit, "xyz")) << EditText(edit);
+  ASSERT_TRUE((edit = EditorWithText(grid, 3, "xyz")));
   WriteText(h.in.Path(file), items(2, 4, "abc"));
   ASSERT_TRUE(ReloadNow(MainWindow()));
   ASSERT_TRUE(WaitUntil([&] { return EditorClosed(grid, edit); }, 30000)) << EditText(edit);

@@ -56,14 +56,17 @@ inline bool WaitUntil(const std::function<bool()>& done, DWORD ms) {
 
 // Sends the mouse to a screen point with the button changes in `buttons`
 // (MOUSEEVENTF_LEFTDOWN, say) in the same event, so a press or release is
-// made where the mouse is sent; true once the cursor is there.
-inline bool MouseTo(int x, int y, DWORD buttons = 0, DWORD ms = 30000) {
-  INPUT in = {};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
-  in.mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
-  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
-  SendInput(1, &in, sizeof in);
+// made where the mouse is sent; with `key`, that key goes down in the same
+// input just before. True once the cursor is there.
+inline bool MouseTo(int x, int y, DWORD buttons = 0, DWORD ms = 30000, WORD key = 0) {
+  INPUT in[2] = {};
+  in[0].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = key;
+  in[1].type = INPUT_MOUSE;
+  in[1].mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+  in[1].mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+  in[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+  SendInput(key ? 2 : 1, key ? in : in + 1, sizeof(INPUT));
   return WaitUntil([&] {
     POINT p = {};
     return GetCursorPos(&p) && p.x == x && p.y == y;
@@ -115,26 +118,10 @@ inline bool PointAt(HWND w, POINT p) {
   }, 30000);
 }
 
-// Presses a key that stays down while the mouse is used. Under Wine a move
-// of the mouse also moves the X pointer, and the program under it takes the
-// X server's answer to that later, setting the keys held to what the X
-// keyboard holds: none of the keys sent here. The key counts as held once
-// the X server has answered a read of the screen (so has sent its answers
-// to the moves before) and the program has caught up with the key still
-// down; it is pressed again when an answer came in between.
-inline bool HoldKey(HWND w, WORD vk) {
-  return WaitUntil([&] {
-    if (GetAsyncKeyState(vk) >= 0) KeyEvent(vk, false);
-    HDC screen = GetDC(nullptr);
-    GetPixel(screen, 0, 0);
-    ReleaseDC(nullptr, screen);
-    return ThreadCaughtUp(w) && GetAsyncKeyState(vk) < 0;
-  }, 30000);
-}
-
 // A left click (or, with the right button's flags, a right click) at a
 // client point of another program's window, through the input queue,
-// with the key `held` (VK_CONTROL, say) down around it when given.
+// with the key `held` (VK_CONTROL, say) down from the press until the
+// click was taken, when given.
 // Returns once the click was taken: a control that holds the mouse from
 // the press to the release (a button) shows the press by its capture and
 // the release by letting the mouse go; for one that does not, `clicked`
@@ -154,20 +141,23 @@ inline bool ClickAt(HWND w, int x, int y, const std::function<bool()>& clicked =
     return false;
   };
   if (!PointAt(w, p)) return fault("the window to click is not under the point");
-  if (held && !HoldKey(w, held)) return fault("the key to hold is not held");
   // Press and release where the mouse is, whatever it was told since.
-  MouseTo(p.x, p.y, down);
+  // Under Wine the program takes the X server's answers to the moves
+  // later, each setting the keys held to what the X keyboard holds (none
+  // of the keys sent here): the key goes down in one input with the
+  // press, which is queued with the keys held then.
+  MouseTo(p.x, p.y, down, 30000, held);
   pressed = true;
   if (!clicked && !WaitUntil([w] { return CaptureOf(w) != nullptr; }, 30000))
     return fault("the press was not taken: no window of the program holds the mouse");
   MouseTo(p.x, p.y, up);
   pressed = false;
-  if (held) KeyEvent(held, true);
   if (clicked) {
     if (!WaitUntil(clicked, 30000)) return fault("the click did not leave its sign");
   } else if (!WaitUntil([w] { return CaptureOf(w) == nullptr; }, 30000)) {
     return fault("the release was not taken: the program still holds the mouse");
   }
+  if (held) KeyEvent(held, true);
   if (!ThreadCaughtUp(w)) return fault("the program did not finish handling the click");
   return true;
 }

@@ -147,7 +147,11 @@ TEST_F(MainMenuTest, BarOpensByClickAndKeysWithOwnerDrawnItems) {
 
   // A click on "File" drops it down: banner strip and items are painted by
   // the menu; the bar's own items stay plain. Down twice skips the
-  // separator to "Exit", Enter runs it.
+  // separator to "Exit", Enter runs it. Only the keys steer it: a mouse
+  // move Wine hands the open menu over "Help" would drop that menu down
+  // instead, and Enter would close it with nothing chosen.
+  MenuIgnoresMouseMoves keysOnly;
+  ASSERT_TRUE(keysOnly.Installed());
   Seen seen;
   std::thread t(Watch, &seen, form_->Handle(), file_->Handle(),
                 std::vector<Key>{VK_DOWN, VK_DOWN, VK_RETURN});
