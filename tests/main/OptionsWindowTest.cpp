@@ -549,9 +549,15 @@ TEST_F(OptionsWindow, EachTabClickedShowsItsPage) {
     }
     if (i == 1) {
       // The disk type has no picture: its place shows the page.
+      // Read once the page has painted: each pixel like the page beside it.
       RECT r = WindowRect(C("imgMediaType"));
-      COLORREF page = ScreenPixel(r.left - 4, r.top + 4);
-      for (COLORREF p : ScreenPixels(r)) ASSERT_EQ(p, page);
+      auto allPage = [&] {
+        COLORREF page = ScreenPixel(r.left - 4, r.top + 4);
+        for (COLORREF p : ScreenPixels(r))
+          if (p != page) return false;
+        return true;
+      };
+      EXPECT_TRUE(PumpUntil(allPage, 30000)) << "the media type's place shows a picture";
     }
   }
 }
