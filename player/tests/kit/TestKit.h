@@ -77,23 +77,6 @@ double Snr(const std::vector<float>& ref, const std::vector<float>& out, int lag
 // Amplitude of one frequency in a signal (Goertzel).
 double ToneLevel(const std::vector<float>& x, int rate, double hz);
 
-// Replaces, while it lives, what the test program (and the player code
-// linked into it) calls for `function` of `dll`, a system library such as
-// "winmm.dll". Original() is the function replaced; null when the program
-// does not import it.
-class ImportHook {
- public:
-  ImportHook(const char* dll, const char* function, void* replacement);
-  ~ImportHook();
-  ImportHook(const ImportHook&) = delete;
-  ImportHook& operator=(const ImportHook&) = delete;
-  void* Original() const { return original_; }
-
- private:
-  void** slot_;
-  void* original_ = nullptr;
-};
-
 // Layer I frames from PCM, with the standard's analysis filter bank.
 struct Layer1Options {
   int version = 1;          // 1 MPEG-1, 0 LSF

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <thread>
 
+#include "../../../tests/widgets/ImportHook.h"
 #include "DecodeThread.h"
 #include "StreamPlayer.h"
 #include "TestKit.h"
@@ -493,9 +494,9 @@ MMRESULT WINAPI HeldReset(HWAVEOUT device) {
 // thread only once it has let the lock go: the player's calls that take it
 // still answer while paused.
 TEST_F(Playback, APauseInsideTheLockLeavesTheLockFree) {
-  testkit::ImportHook hook("winmm.dll", "waveOutReset", reinterpret_cast<void*>(&HeldReset));
-  ASSERT_NE(hook.Original(), nullptr);
-  realReset = reinterpret_cast<ResetCall>(hook.Original());
+  ImportHook hook("winmm.dll", "waveOutReset", reinterpret_cast<void*>(&HeldReset));
+  ASSERT_TRUE(hook.Installed());
+  realReset = hook.Original<ResetCall>();
   resetEntered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   resetGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
@@ -549,12 +550,12 @@ MMRESULT WINAPI GivingBackReset(HWAVEOUT device) {
 // A buffer that the device keeps past the wait for it is taken back by a
 // reset of the device before it is filled again; the playback goes on.
 TEST_F(Playback, ABufferTheDeviceKeepsIsTakenBackByAResetBeforeItIsFilledAgain) {
-  testkit::ImportHook write("winmm.dll", "waveOutWrite", reinterpret_cast<void*>(&KeepingWrite));
-  testkit::ImportHook reset("winmm.dll", "waveOutReset", reinterpret_cast<void*>(&GivingBackReset));
-  ASSERT_NE(write.Original(), nullptr);
-  ASSERT_NE(reset.Original(), nullptr);
-  realWrite = reinterpret_cast<WriteCall>(write.Original());
-  realKeptReset = reinterpret_cast<ResetCall>(reset.Original());
+  ImportHook write("winmm.dll", "waveOutWrite", reinterpret_cast<void*>(&KeepingWrite));
+  ImportHook reset("winmm.dll", "waveOutReset", reinterpret_cast<void*>(&GivingBackReset));
+  ASSERT_TRUE(write.Installed());
+  ASSERT_TRUE(reset.Installed());
+  realWrite = write.Original<WriteCall>();
+  realKeptReset = reset.Original<ResetCall>();
   writes = 0;
   kept = nullptr;
   keptTouched = false;
@@ -852,8 +853,8 @@ TEST_F(Playback, AnOpenAndPlayUnderAnErrorBoxPlayTheirFileWhole) {
 // the notify window; a Stop, an Open or a Play closes it and lets the
 // thread end by itself, so the owner is enabled again and nothing leaks.
 TEST_F(Playback, StopOpenOrPlayUnderTheDeviceBoxCloseIt) {
-  testkit::ImportHook hook("winmm.dll", "waveOutOpen", reinterpret_cast<void*>(&RefusingOpen));
-  ASSERT_NE(hook.Original(), nullptr);
+  ImportHook hook("winmm.dll", "waveOutOpen", reinterpret_cast<void*>(&RefusingOpen));
+  ASSERT_TRUE(hook.Installed());
   BoxesShown shown;
   ASSERT_EQ(player_.Open("f40.mp2", notify_, trackbar_), 1);
   bool playing = false;
@@ -887,9 +888,9 @@ TEST_F(Playback, StopOpenOrPlayUnderTheDeviceBoxCloseIt) {
 TEST_F(Playback, ADeviceThatRefusesABufferEndsThePlayback) {
   for (const char* call : {"waveOutPrepareHeader", "waveOutWrite"}) {
     SCOPED_TRACE(call);
-    testkit::ImportHook hook("winmm.dll", call, reinterpret_cast<void*>(&RefusingFromTheFourth));
-    ASSERT_NE(hook.Original(), nullptr);
-    realBufferCall = reinterpret_cast<BufferCall>(hook.Original());
+    ImportHook hook("winmm.dll", call, reinterpret_cast<void*>(&RefusingFromTheFourth));
+    ASSERT_TRUE(hook.Installed());
+    realBufferCall = hook.Original<BufferCall>();
     bufferCalls = 0;
     ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
     TakeUserMessages();
