@@ -571,6 +571,14 @@ std::string OldItems(int n) {
   return text;
 }
 
+// A link dragged onto the middle of the grid; the effect the drop gave.
+DWORD DropLink(HWND grid, const std::string& link) {
+  TestDataObject data;
+  data.Add(RegisterClipboardFormatA("UniformResourceLocator"), link + '\0');
+  RECT r = WindowRect(grid);
+  return DragTo(&data, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
 }  // namespace
 
 TEST(MainItemsGrid, PermanentRemovalTakesTheItemChosenWhenACheckChangedTheListMeanwhile) {
@@ -585,12 +593,7 @@ TEST(MainItemsGrid, PermanentRemovalTakesTheItemChosenWhenACheckChangedTheListMe
   ASSERT_TRUE(Click("speedDeleted"));
   ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 30000));
   // A link for News is dropped; its check takes a while.
-  TestDataObject data;
-  data.Add(RegisterClipboardFormatA("UniformResourceLocator"),
-           std::string("http://127.0.0.1/new.wav") + '\0');
-  RECT r = WindowRect(grid);
-  EXPECT_EQ(DragTo(&data, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}),
-            static_cast<DWORD>(DROPEFFECT_LINK));
+  EXPECT_EQ(DropLink(grid, "http://127.0.0.1/new.wav"), static_cast<DWORD>(DROPEFFECT_LINK));
   ASSERT_TRUE(WaitUntil([] { return FindWindowA(nullptr, "Authorize") != nullptr; }, 30000));
   // Old 3 chosen for good; the question waits while the check ends, which
   // moves News's oldest item to Deleted and drops Deleted's oldest.
@@ -623,12 +626,7 @@ TEST(MainItemsGrid, ALinkUndeletedIntoPendingIsChecked) {
   ASSERT_TRUE(h.Ready());
   HWND grid = Control("gridItems");
   // A link dropped is checked and filed; then no check is counted down.
-  TestDataObject data;
-  data.Add(RegisterClipboardFormatA("UniformResourceLocator"),
-           std::string("http://127.0.0.1/dropped.wav") + '\0');
-  RECT r = WindowRect(grid);
-  EXPECT_EQ(DragTo(&data, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}),
-            static_cast<DWORD>(DROPEFFECT_LINK));
+  EXPECT_EQ(DropLink(grid, "http://127.0.0.1/dropped.wav"), static_cast<DWORD>(DROPEFFECT_LINK));
   const char* news = "data\\news\\news.inx";
   ASSERT_TRUE(WaitUntil([&] { return h.Key(news, "4", "link") == "http://127.0.0.1/dropped.wav"; },
                         60000));

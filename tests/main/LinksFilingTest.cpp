@@ -287,13 +287,11 @@ TEST_F(LinkFiling, ReplyGoesToTheLinkItAnswersWhenPendingChanged) {
 }
 
 TEST_F(LinkFiling, QuestionAnsweredAfterPendingChangedFilesTheLinkItAsked) {
-  WriteText("Ostrevar.inx", "[Mode]\r\nextension=mmm\r\nextensionForChannel=none\r\n");
   AddPending("http://h/asked");
   AddPending("http://h/y.mp3");
   AddPending("http://h/x.mp3");
   // x comes in front of the link asked about before the reply is read...
   TContentSection* pending = List("Pending");
-  asked_ = true;
   ask_ = [&](const std::string&, const std::string&, std::string& outExt,
              std::string& outChannel) {
     // ... and is deleted while the question waits.
@@ -312,15 +310,10 @@ TEST_F(LinkFiling, QuestionAnsweredAfterPendingChangedFilesTheLinkItAsked) {
   EXPECT_EQ(pending->GetLink(1), "http://h/y.mp3");
   ASSERT_EQ(List("Music")->Count(), 1);
   EXPECT_EQ(List("Music")->GetLink(1), "http://h/asked");
-  // A link deleted while the question waits is filed nowhere.
+  // A link deleted while the question waits (the same answer takes y, the
+  // first now) is filed nowhere.
   ASSERT_TRUE(filer_->WriteCheckRequest(request, ""));  // y
   WriteText(request, "[Reply]\r\nauthorize=1\r\nextension=mmm\r\nextensionForChannel=none\r\n");
-  ask_ = [&](const std::string&, const std::string&, std::string& outExt,
-             std::string& outChannel) {
-    pending->DeleteItem(1, false);
-    outExt = ".mmm";
-    outChannel = ".mp3";
-  };
   EXPECT_TRUE(filer_->ApplyReply(request, ask_).section.empty());
   EXPECT_EQ(List("Music")->Count(), 1);
   EXPECT_EQ(pending->Count(), 0);
