@@ -227,30 +227,26 @@ void CRecorderDlg::OnStop() {
     case eStateMachineState_Finishrecord:
       if (!m_pMedia->Stop()) Log("OnStop() : eStateMachineState_FinishRecord");
       break;
+    case eStateMachineState_PlayHeader:
+    case eStateMachineState_ChannelHeader:
+    case eStateMachineState_PlayFooter:
+      if (!StopPlugIn(m_runState))
+        Log("OnStop() : eStateMachineState_PlayHeader / PlayFooter / ChannelHeader");
+      break;
+    case eStateMachineState_ChannelOperator:
+      if (!StopPlugIn(m_runState)) Log("OnStop() : eStateMachineState_ChannelOperator");
+      break;
+    case eStateMachineState_ItemOperator:
+      if (!StopPlugIn(m_runState)) Log("OnStop() : eStateMachineState_ItemOperator");
+      break;
+    case eStateMachineState_ItemPlayer:
+      if (!StopPlugIn(m_runState)) Log("OnStop() : eStateMachineState_ItemPlayer");
+      break;
+    case eStateMachineState_SendLog:
+      if (!StopPlugIn(m_runState)) Log("OnStop() : eStateMachineState_SendLog");
+      break;
     default:
-      if (StopPlugIn(m_runState)) break;
-      switch (m_runState) {
-        case eStateMachineState_PlayHeader:
-        case eStateMachineState_ChannelHeader:
-        case eStateMachineState_PlayFooter:
-          Log("OnStop() : eStateMachineState_PlayHeader / PlayFooter / ChannelHeader");
-          break;
-        case eStateMachineState_ChannelOperator:
-          Log("OnStop() : eStateMachineState_ChannelOperator");
-          break;
-        case eStateMachineState_ItemOperator:
-          Log("OnStop() : eStateMachineState_ItemOperator");
-          break;
-        case eStateMachineState_ItemPlayer:
-          Log("OnStop() : eStateMachineState_ItemPlayer");
-          break;
-        case eStateMachineState_SendLog:
-          Log("OnStop() : eStateMachineState_SendLog");
-          break;
-        default:
-          Log("OnStop() : Undefined state");
-          break;
-      }
+      Log("OnStop() : Undefined state");
       break;
   }
 }
