@@ -55,9 +55,5 @@ int TForm1::DropQueuedMail() {
 void TForm1::DropMainQueue() {
   // Records relayed while the main program was closed belong to a run that
   // is over; it would show them as this run's.
-  TTezMailSlot queue("halvorn");
-  MailMessage mail;
-  int32_t len = 0;
-  for (int waiting = queue.GetMailCount(); waiting > 0; --waiting)
-    if (!queue.GetMail(&mail, len)) break;
+  TTezMailSlot("halvorn").DropWaiting();
 }

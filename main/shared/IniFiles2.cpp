@@ -196,6 +196,13 @@ int TTezMailSlot::GetMailCount() {
   return count ? count(cname_) : 0;
 }
 
+void TTezMailSlot::DropWaiting() {
+  MailMessage mail;
+  int32_t len = 0;
+  for (int waiting = GetMailCount(); waiting > 0; --waiting)
+    if (!GetMail(&mail, len)) break;
+}
+
 bool TTezMailSlot::CloseMail() {
   auto close = Entry<TezCloseMail_t>("TezCloseMail");
   return close && close(cname_) == 1;

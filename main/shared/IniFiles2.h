@@ -62,6 +62,8 @@ class TTezMailSlot : public TObject {
   // buffer must hold one record (184 bytes); len receives its length.
   bool GetMail(void* buffer, int32_t& len);
   int GetMailCount();
+  // Drops the records waiting now (not those that arrive meanwhile).
+  void DropWaiting();
   bool CloseMail();
 
  private:

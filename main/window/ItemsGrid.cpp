@@ -121,8 +121,11 @@ void TForm1::DisplayItems() {
                  ? FindMarked(shownMarks[static_cast<size_t>(row - 1)], row)
                  : -1;
     };
-    for (int r = 1; r < gridItems->RowCount(); ++r)
-      if (gridItems->GetSelectedRow(r) && follow(r) >= 1) marked.push_back(follow(r));
+    for (int r = 1; r < gridItems->RowCount(); ++r) {
+      if (!gridItems->GetSelectedRow(r)) continue;
+      const int to = follow(r);
+      if (to >= 1) marked.push_back(to);
+    }
     current = follow(gridItems->Row());
   }
   // An open description editor stays while its item keeps its row; else

@@ -349,14 +349,9 @@ void TForm1::wmRecorderStateChange(TMessage& msg) {
 void TForm1::OpenRunMail(bool open, bool newRun) {
   if (open) {
     mailCloseAt = 0;
-    if (newRun) {
-      // Asked for here, the run has not begun: what waits in the queue was
-      // queued for an earlier run while this program was closed.
-      MailMessage stale;
-      int32_t len = 0;
-      for (int waiting = mainMailQueue->GetMailCount(); waiting > 0; --waiting)
-        if (!mainMailQueue->GetMail(&stale, len)) break;
-    }
+    // Asked for here, the run has not begun: what waits in the queue was
+    // queued for an earlier run while this program was closed.
+    if (newRun) mainMailQueue->DropWaiting();
     mainMailQueue->CreateNewMail(Handle(), WM_TEZ_MAIN_MAIL);
     try {
       if (!mailslotHalvorn->Active()) mailslotHalvorn->SetActive(true);
