@@ -663,8 +663,8 @@ TEST_F(LogPlugin, WithoutAMailslotNameTheMailGoesToTheRecorders) {
   EXPECT_EQ((std::vector<int32_t>{TEZ_EVENT_START, TEZ_EVENT_STOP}), events);
 }
 
-// The FTP and log plug-ins alike: mail goes to the target of the latest
-// Initialize, also when the dialog of the first stays.
+// Mail goes to the target of the latest Initialize, also when the dialog
+// of the first stays (the FTP plug-in takes the same way through the frame).
 TEST_F(LogPlugin, ASecondInitializeSendsMailTheNewWay) {
   WriteIni("TezItemOperators.inx", "");
   DeleteFileA("TezP1.inx");
