@@ -281,7 +281,7 @@ void CRecorderDlg::OnItemOperatorMail(const MailMessage& mail) {
   if (!AtWork(library)) {
     // Another library's mail (a window's own fetch, say), or a late one:
     // it answers no call of this run.
-    Log(WithText(line + " Ignored, not from the library at work : ", mail).c_str());
+    Log(WithText(line + " Ignored, not from the library at work. ", mail).c_str());
     return;
   }
   int kind = 0;

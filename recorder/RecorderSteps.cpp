@@ -281,8 +281,8 @@ LRESULT CRecorderDlg::OnStep(UINT message) {
       }
       if (m_activityLogSending && m_logOperator && m_continuation &&
           m_continuationFrom == TEZ_MAIL_ITEM_OPERATOR) {
-        // The log operator's answer would not be told from the item
-        // operator's that the run waits for: the log goes after that one.
+        // The item operator at work may be fetching over the line, and
+        // the log send ends in the hang-up: the log goes after its answer.
         Log("PreDisconnect() : after the item operator's answer");
         m_hangUp = HangUp::kDue;
         break;
