@@ -160,7 +160,8 @@ class ToxMenuComponent : public Base {
 
   // Makes every visible item owner-drawn (or plain with oxmNormal); a full
   // refresh rewrites items that are owner-drawn already. The items of a
-  // menu bar stay as they are.
+  // menu bar stay as they are. While a loop shows the menu, it only marks
+  // the menu changed.
   void PrepareItems(bool refresh);
 
   TImageList* ImageList() const { return data_.imageList; }
