@@ -67,6 +67,9 @@ LRESULT PopupListProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MENUCHAR:
       result = ToxMenuChar(static_cast<char>(LOWORD(wp)), reinterpret_cast<HMENU>(lp));
       break;
+    case WM_WININICHANGE:
+      ToxMenuMetricsChanged();
+      break;
     default:
       break;
   }
