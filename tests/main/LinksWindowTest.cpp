@@ -380,3 +380,23 @@ TEST_F(LinksWindowNarrowDoors, DoorsOfNarrowPicturesOpenAndCloseAndTheLinkIsChec
                 WindowRect(FindControlByName(main_, "imgLeftDoor")).left,
             2);
 }
+
+namespace {
+
+// Settings that ask for no wait before a link's check.
+class LinksWindowNoDelay : public LinksWindow {
+ protected:
+  void Prepare() override {
+    WritePrivateProfileStringA("DragDrop", "pendingDelay", "0", in_.Path("TezParam.inx").c_str());
+  }
+};
+
+}  // namespace
+
+TEST_F(LinksWindowNoDelay, ALinkIsStillChecked) {
+  TestDataObject song = LinkData("http://127.0.0.1/a/song.mp3");
+  EXPECT_EQ(DropOnBasket(song), static_cast<DWORD>(DROPEFFECT_LINK));
+  ASSERT_TRUE(WaitCount("Music", 1));
+  EXPECT_EQ(Item("Music", 1, "link"), "http://127.0.0.1/a/song.mp3");
+  EXPECT_TRUE(WaitCount("Pending", 0));
+}

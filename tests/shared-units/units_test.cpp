@@ -330,3 +330,32 @@ TEST(SavePos, MoveFormKeepsTheWindowOnTheScreenAndHopsChangeSides) {
   EXPECT_EQ(form.Left(), 50);
   EXPECT_EQ(form.Height(), 150);
 }
+
+namespace {
+HWND g_counted = nullptr;
+int g_moves = 0;
+LRESULT CALLBACK CountMoves(int code, WPARAM wp, LPARAM lp) {
+  const CWPSTRUCT* m = reinterpret_cast<const CWPSTRUCT*>(lp);
+  if (code == HC_ACTION && m->hwnd == g_counted && m->message == WM_WINDOWPOSCHANGED) ++g_moves;
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+}  // namespace
+
+TEST(SavePos, ASlideOfManyHopsMakesNoMoreThanItsMost) {
+  Application->Initialize();
+  PlainForm form(nullptr);
+  form.pos->NumJumps = 1000000;
+  form.pos->NumIterations = 1;  // one move a glide, and one to land exactly
+  form.pos->SoundEffects = false;
+  g_counted = form.Handle();
+  g_moves = 0;
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, CountMoves, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  form.pos->MoveForm(RECT{40, 30, 240, 180}, true, 0);
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(form.Left(), 40);
+  EXPECT_EQ(form.Height(), 150);
+  // The hops and the last glide, each at most two moves.
+  EXPECT_GE(g_moves, TSavePos::MaxJumps);
+  EXPECT_LE(g_moves, 2 * (TSavePos::MaxJumps + 1));
+}
