@@ -52,17 +52,6 @@ TEST(MainItemsGrid, ArrowKeysSelectTheRowTheCommandsThenActOn) {
 
 namespace {
 
-bool MenuShown() {
-  HWND menu = FindWindowA("#32768", nullptr);
-  return menu && IsWindowVisible(menu);
-}
-
-// A right click on the name of a row, taken once the popup menu shows.
-bool RightClickRow(HWND grid, int row) {
-  return ClickAt(grid, GridCell(6, row).x, GridCell(6, row).y, MenuShown,
-                 MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-}
-
 // Letters typed into an editor (lower case), each waited for in its text
 // (the editor's text is wholly selected when it opens: typing replaces it).
 bool Type(HWND edit, const std::string& letters) {
