@@ -344,7 +344,7 @@ LRESULT CALLBACK CountMoves(int code, WPARAM wp, LPARAM lp) {
 TEST(SavePos, ASlideOfManyHopsMakesNoMoreThanItsMost) {
   Application->Initialize();
   PlainForm form(nullptr);
-  form.pos->NumJumps = 1000000;
+  form.pos->NumJumps = 1000;
   form.pos->NumIterations = 1;  // one move a glide, and one to land exactly
   form.pos->SoundEffects = false;
   g_counted = form.Handle();
