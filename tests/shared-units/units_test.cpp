@@ -166,6 +166,15 @@ TEST(Registry, OpensExistingKeysAndKeepsTheAutostartValue) {
     EXPECT_EQ(version, v.version) << v.type;
   }
 
+  // Closed without lazy writing, a key is flushed and its handle let go.
+  reg.LazyWrite = false;
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Brindale", false));
+  HKEY held = reg.CurrentKey();
+  reg.CloseKey();
+  EXPECT_EQ(RegQueryValueExA(held, "Version", nullptr, nullptr, nullptr, nullptr),
+            ERROR_INVALID_HANDLE);
+  reg.LazyWrite = true;
+
   EXPECT_TRUE(SetAutoStart("C:\\Brindale\\Pellomar.exe", true));
   TRegistry run;
   run.SetRootKey(HKEY_LOCAL_MACHINE);
