@@ -393,10 +393,9 @@ class LinksWindowNoDelay : public LinksWindow {
 
 }  // namespace
 
-TEST_F(LinksWindowNoDelay, ALinkIsStillChecked) {
-  TestDataObject song = LinkData("http://127.0.0.1/a/song.mp3");
-  EXPECT_EQ(DropOnBasket(song), static_cast<DWORD>(DROPEFFECT_LINK));
-  ASSERT_TRUE(WaitCount("Music", 1));
-  EXPECT_EQ(Item("Music", 1, "link"), "http://127.0.0.1/a/song.mp3");
+TEST_F(LinksWindowNoDelay, APastedLinkIsStillChecked) {
+  ASSERT_TRUE(Paste("http://127.0.0.1/e/pasted.mp3"));
   EXPECT_TRUE(WaitCount("Pending", 0));
+  ASSERT_EQ(Count("Music"), 1);
+  EXPECT_EQ(Item("Music", 1, "link"), "http://127.0.0.1/e/pasted.mp3");
 }

@@ -793,28 +793,31 @@ TEST_F(OptionsWindow, VoicesAddedOrRemovedStayOnThePageUntilOk) {
     Tab(5);
     return PumpUntil([&] { return voices() == shown; });
   };
+  auto leave = [&](const char* button) {
+    Press(C(button));
+    return PumpUntil([&] { return Shown("ViewChannels"); });
+  };
+  auto addSteadyVoice = [&] {
+    Select("listboxSystemNames", 1, true);
+    SendMessageA(C("btnAddVoice"), BM_CLICK, 0, 0);
+  };
   // Added, then cancelled: neither the page nor the library keeps it.
   ASSERT_TRUE(page(1));
-  Select("listboxSystemNames", 1, true);
-  SendMessageA(C("btnAddVoice"), BM_CLICK, 0, 0);
+  addSteadyVoice();
   ASSERT_EQ(voices(), 2);
-  Press(C("btnOptionsCancel"));
-  ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
+  ASSERT_TRUE(leave("btnOptionsCancel"));
   EXPECT_EQ(Key(store, "Voices", "count"), "<none>");
   EXPECT_TRUE(page(1)) << voices();
   // Added and confirmed: stored.
-  Select("listboxSystemNames", 1, true);
-  SendMessageA(C("btnAddVoice"), BM_CLICK, 0, 0);
-  Press(C("btnOkOptions"));
-  ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
+  addSteadyVoice();
+  ASSERT_TRUE(leave("btnOkOptions"));
   EXPECT_EQ(Key(store, "Voices", "count"), "2");
   // Removed, then cancelled: both stay, at exit too.
   ASSERT_TRUE(page(2));
   Select("listboxTezNames", 0, true);
   SendMessageA(C("btnRemoveVoice"), BM_CLICK, 0, 0);
   ASSERT_EQ(voices(), 1);
-  Press(C("btnOptionsCancel"));
-  ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
+  ASSERT_TRUE(leave("btnOptionsCancel"));
   EXPECT_EQ(Key(store, "Voices", "count"), "2");
   EXPECT_TRUE(page(2)) << voices();
   CloseProgram();
