@@ -319,38 +319,48 @@ TEST_F(LinkFiling, QuestionAnsweredAfterPendingChangedFilesTheLinkItAsked) {
   EXPECT_EQ(pending->Count(), 0);
 }
 
-TEST_F(LinkFiling, TextsWithLineBreaksAreRefusedAndAFailedSaveIsSaid) {
-  std::vector<std::string> failures;
-  filer_->OnSaveFailed = [&](const std::string& list, const std::string& why) {
-    failures.push_back(list + ": " + why);
-  };
+TEST_F(LinkFiling, TextsNoListCanStoreAndListsThatCannotBeWrittenAddNothing) {
   TTezAddFileStuct r;
   r.listName = "Pending";
-  for (const char* link : {"http://h/a\r\n", "http://h/a\nhttp://h/b", "http://h/\rb"}) {
-    r.link = link;
-    EXPECT_FALSE(filer_->AddToList(r)) << link;
-    EXPECT_NE(filer_->Refusal().find("line break"), std::string::npos);
+  const std::string tooLong = "http://h/" + std::string(TLinkFiler::MaxLinkLength - 8, 'a');
+  struct Case {
+    const char* what;
+    std::string link, originalLink;
+  } cases[] = {{"line break", "http://h/a\r\n", ""},
+               {"line break", "http://h/a\nhttp://h/b", ""},
+               {"line break", "http://h/\rb", ""},
+               {"line break", "http://h/ok.mp3", "two\nlines"},
+               {"longer than 2083", tooLong, ""},
+               {"longer than 2083", "http://h/ok.mp3", tooLong}};
+  for (const Case& c : cases) {
+    r.link = c.link;
+    r.originalLink = c.originalLink;
+    EXPECT_FALSE(filer_->AddToList(r)) << c.link;
+    EXPECT_NE(filer_->Refusal().find(c.what), std::string::npos) << filer_->Refusal();
+    EXPECT_FALSE(filer_->RefusedForNow());
   }
-  r.link = "http://h/ok.mp3";
-  r.originalLink = "two\nlines";
-  EXPECT_FALSE(filer_->AddToList(r));
   EXPECT_EQ(List("Pending")->Count(), 0);
-  // What comes after is stored, and checked.
+  // The longest link is stored, and checked.
+  r.link = tooLong.substr(0, TLinkFiler::MaxLinkLength - 4) + ".mp3";
   r.originalLink = "";
   ASSERT_TRUE(filer_->AddToList(r));
-  EXPECT_TRUE(failures.empty());
-  EXPECT_EQ(TIniFile(List("Pending")->FilePath()).ReadString("1", "link", ""), "http://h/ok.mp3");
+  EXPECT_EQ(TIniFile(List("Pending")->FilePath()).ReadString("1", "link", ""), r.link);
   EXPECT_EQ(Check().section, "Music");
-  // A list that cannot be written says so; the item stays in memory. (A
-  // folder stands where the settings store writes the file's new text.)
-  CreateDirectoryA((List("News")->FilePath() + "." + std::to_string(GetCurrentProcessId()) + ".tmp")
-                       .c_str(),
-                   nullptr);
+  // A list that cannot be written now takes nothing, in memory or on disk,
+  // and says why. (A folder stands where the settings store writes the
+  // file's new text.)
+  const std::string blocker =
+      List("News")->FilePath() + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
+  CreateDirectoryA(blocker.c_str(), nullptr);
   r.listName = "News";
   r.link = "http://h/page.html";
+  EXPECT_FALSE(filer_->AddToList(r));
+  EXPECT_TRUE(filer_->RefusedForNow());
+  EXPECT_EQ(filer_->Refusal().rfind("Unable to write to ", 0), 0u) << filer_->Refusal();
+  EXPECT_EQ(List("News")->Count(), 0);
+  RemoveDirectoryA(blocker.c_str());
   ASSERT_TRUE(filer_->AddToList(r));
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0].rfind("News: ", 0), 0u) << failures[0];
+  Reload();
   EXPECT_EQ(List("News")->Count(), 1);
 }
 
