@@ -305,12 +305,29 @@ void TForm1::wmSaveChannels(TMessage& msg) {
   }
   UINT reply = static_cast<UINT>(msg.WParam);
   LPARAM mode = msg.LParam;
-  if (mode != 150) SaveRecordChannels();
-  if (ChannelListInUse()) {
-    // A page or a dialog uses the list: its item files are written now and
-    // the list is made again once they are done with it.
-    for (int n = 1; n <= channelList->Count(); ++n)
-      if (TContentSection* c = channelList->GetContents(n)) c->Save();
+  // The Recorder reads the entry list and the channels from their files:
+  // all are written now, or the run is not started.
+  std::string failure;
+  try {
+    if (mode != 150) SaveRecordChannels();
+    for (int n = 1; n <= channelList->Count(); ++n) {
+      TContentSection* c = channelList->GetContents(n);
+      if (c && c->Readable()) c->Save();
+    }
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!failure.empty()) {
+    ShowStatusLine("The run was not started: " + failure, 20);
+    if (recorderState == 7) {
+      recorderState = 0;
+      startRequestedAt = 0;
+      OpenRunMail(false);
+      DisplayRecorderState();
+    }
+  } else if (ChannelListInUse()) {
+    // A page or a dialog uses the list: the list is made again once they
+    // are done with it.
     reloadPending = true;
     pendingReloadMode = static_cast<int>(mode);
   } else {
@@ -319,10 +336,12 @@ void TForm1::wmSaveChannels(TMessage& msg) {
     if (mode != 150) PostMessageA(Handle(), WM_TEZ_REFRESH_VIEW, 0, 0);
   }
   if (startRequestedAt) startRequestedAt = GetTickCount() | 1;
+  // Answered in every case: lParam 1 tells the controller that the
+  // channels could not be saved, a start that failed.
   msgsendControl->WindowCaption = kControlCaption;
   msgsendControl->MsgVal = static_cast<int32_t>(reply);
   msgsendControl->MsgWParam = static_cast<int32_t>(mode);
-  msgsendControl->msgLParam = 0;
+  msgsendControl->msgLParam = failure.empty() ? 0 : 1;
   msgsendControl->PostMsg();
   // A stop given before the controller began to start the Recorder found
   // nothing to stop there: it follows the answer, to the start under way.
