@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,17 @@ class THalvornOptions {
   TSavePos* position = nullptr;
 
  private:
+  enum { kHalvorn, kParam, kOperators };  // the files of the options
+  struct TOptionKey {
+    int file;
+    std::string section, key, value;
+  };
+  // Every key a save of the options writes, with its value.
+  std::vector<TOptionKey> OptionKeys() const;
   bool loaded_ = false;
+  // By file, section and key: the value a save would have written after
+  // the last load or write, and the text the file held then.
+  std::map<std::string, std::string> loadedValues_, readTexts_;
 };
 
 // A file of that name in the current directory.
