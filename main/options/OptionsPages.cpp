@@ -513,7 +513,9 @@ void TOptionsPages::BuildNotices(TWinControl* p) {
     if (!RunCleanupDialog(&f_, f_.channelList.get(), working)) return;
     // A run started while the dialog was open may hold files no item names yet.
     if (f_.RecorderIsRecording()) return;
-    SweepTempFolder(GetCurrentDir(), {f_.channelList.get()});
+    std::string refusal;
+    SweepTempFolder(GetCurrentDir(), {f_.channelList.get()}, &refusal);
+    if (!refusal.empty()) f_.ShowStatusLine(refusal, 20);
   };
 }
 
