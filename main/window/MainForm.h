@@ -346,6 +346,11 @@ class TForm1 : public TForm {
   void speedCustOkClick(TObject* sender);
   void CheckActiveChannels();
   void ReloadChannelList(bool markReloading);
+  // Writes a list after a change; a refusal is said, and the list keeps
+  // its change to be written again later (false).
+  bool SaveList(TContentSection* list);
+  // Says that lists could not be written and are kept.
+  void SayUnsaved(const std::string& why);
   bool ChannelListInUse() const;
   // Items grid.
   void DisplayItems();
