@@ -364,6 +364,79 @@ TEST_F(LinkFiling, TextsNoListCanStoreAndListsThatCannotBeWrittenAddNothing) {
   EXPECT_EQ(List("News")->Count(), 1);
 }
 
+TEST_F(LinkFiling, AFullChannelTakesAFileOrALinkOnceItsOldestWentToDeleted) {
+  // News holds the most a list holds; a dropped file and a checked link
+  // each go in as its newest, and News keeps fifty.
+  std::string items = "[Entry List]\r\nnumberEntries=75\r\n";
+  for (int i = 1; i <= TContentSection::MaxItems; ++i)
+    items += "[" + std::to_string(i) + "]\r\nlink=http://h/old" + std::to_string(i) + ".html\r\n";
+  for (bool dropped : {true, false}) {
+    SCOPED_TRACE(dropped ? "a dropped file" : "a checked link");
+    SetUp();
+    list_->doNotSave = 1;  // the file is written behind its back
+    CreateDirectoryA("data\\News", nullptr);
+    WriteText("data\\News\\News.inx", items);
+    Reload();
+    if (dropped) {
+      TTezAddFileStuct r;
+      r.listName = "News";
+      r.localFileName = dir_ + "\\page.html";
+      ASSERT_TRUE(filer_->AddToList(r)) << filer_->Refusal();
+    } else {
+      AddPending("http://h/new.html");
+      EXPECT_EQ(Check().section, "News");
+      EXPECT_EQ(List("Rejected")->Count(), 0);
+    }
+    Reload();
+    TContentSection* news = List("News");
+    ASSERT_EQ(news->Count(), TLinkFiler::MaxChannelItems);
+    EXPECT_EQ(news->GetLink(1), "http://h/old27.html");
+    EXPECT_EQ(dropped ? news->GetLocalFileName(50) : news->GetLink(50),
+              dropped ? dir_ + "\\page.html" : "http://h/new.html");
+    ASSERT_EQ(List("Deleted")->Count(), TLinkFiler::MaxDeletedItems);
+    EXPECT_EQ(List("Deleted")->GetLink(20), "http://h/old26.html");
+    EXPECT_EQ(List("Pending")->Count(), 0);
+  }
+}
+
+TEST_F(LinkFiling, AnAcceptedLinkWhoseChannelCannotBeReadOrWrittenNowStaysPending) {
+  // Music's file held by another program: unreadable when Music was read
+  // again, or readable but not to be replaced.
+  for (bool readable : {false, true}) {
+    SCOPED_TRACE(readable ? "not writable" : "not readable");
+    SetUp();
+    list_->doNotSave = 1;  // the file is written behind its back
+    CreateDirectoryA("data\\Music", nullptr);
+    WriteText("data\\Music\\Music.inx",
+              "[Entry List]\r\nnumberEntries=1\r\n[1]\r\nlink=http://h/old.mp3\r\n");
+    AddPending("http://h/song.mp3");
+    HANDLE held = CreateFileA("data\\Music\\Music.inx", GENERIC_READ,
+                              readable ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Reload();
+    TLinkFiler::TReplyResult result = Check();
+    EXPECT_TRUE(result.kept);
+    EXPECT_TRUE(result.section.empty());
+    EXPECT_TRUE(filer_->RefusedForNow());
+    EXPECT_EQ(filer_->Refusal(), readable ? "Unable to write to " + List("Music")->FilePath()
+                                          : "the list could not be read now");
+    EXPECT_EQ(List("Pending")->Count(), 1);
+    EXPECT_EQ(List("Rejected")->Count(), 0);
+    EXPECT_EQ(List("Music")->Count(), readable ? 1 : 0);
+    CloseHandle(held);
+    // On disk too: it waits in Pending, and Music is as it was.
+    Reload();
+    EXPECT_EQ(List("Pending")->Count(), 1);
+    EXPECT_EQ(List("Music")->Count(), 1);
+    // Checked again once the file is free, it is filed.
+    EXPECT_EQ(Check().section, "Music");
+    Reload();
+    EXPECT_EQ(List("Pending")->Count(), 0);
+    ASSERT_EQ(List("Music")->Count(), 2);
+    EXPECT_EQ(List("Music")->GetLink(2), "http://h/song.mp3");
+  }
+}
+
 TEST_F(LinkFiling, NextCheckClosesAStuckAuthorizeWindowWhoseProgramWritesNoReply) {
   WriteText("Ostrevar.inx", "[Mode]\r\nmode=slow\r\ndelayMs=600000\r\n");
   AddPending("http://h/stuck.mp3");
