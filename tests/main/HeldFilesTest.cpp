@@ -199,11 +199,12 @@ TEST(MainHeldFiles, AChangeWhoseWriteWasRefusedIsWrittenAtTheNextReload) {
   const struct Case {
     const char* what;
     std::function<bool(HWND grid)> change;
-    const char* key;       // of item 1
-    const char* written;   // its value once the change is written
+    const char* key;        // of item 1
+    const char* written;    // its value once the change is written
+    const char* shownFirst; // the name row 1 shows after the change, when it changes
   } cases[] = {
       {"a move", [](HWND grid) { return ClickRow(grid, 1) && Click("btnMoveDown"); },
-       "description", "Second"},
+       "description", "Second", "Second"},
       {"an erased stored file",
        [&](HWND grid) {
          if (!ClickAt(grid, GridCell(6, 1).x, GridCell(6, 1).y, menuShown, MOUSEEVENTF_RIGHTDOWN,
@@ -212,7 +213,7 @@ TEST(MainHeldFiles, AChangeWhoseWriteWasRefusedIsWrittenAtTheNextReload) {
          KeyStroke('E');  // &Erase Stored File
          return WaitUntil([&] { return !FileExists(stored); }, 30000);
        },
-       "tempFile1", ""},
+       "tempFile1", "", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -230,9 +231,15 @@ TEST(MainHeldFiles, AChangeWhoseWriteWasRefusedIsWrittenAtTheNextReload) {
       std::string shown;
       EXPECT_TRUE(StatusLineSays("Unable to write to ", &shown)) << shown;
       EXPECT_TRUE(Contains(shown, "written again later")) << shown;
+      // The channels read again while the file is still held: the change
+      // stays in place of what the file holds.
+      ASSERT_TRUE(Click("tezmmRefreshChannels"));
+      if (c.shownFirst) {
+        EXPECT_EQ(HintAt(grid, GridCell(6, 1).x, GridCell(6, 1).y), c.shownFirst);
+      }
     }
     EXPECT_EQ(h.Key(news, "1", c.key), before);
-    // The refresh reads the channels again: the change is written first.
+    // Read again with the file free: the change is written first.
     ASSERT_TRUE(Click("tezmmRefreshChannels"));
     EXPECT_TRUE(WaitUntil([&] { return h.Key(news, "1", c.key) == c.written; }, 30000))
         << h.Key(news, "1", c.key);
