@@ -289,6 +289,9 @@ class TForm1 : public TForm {
   void SendMsgToControl(UINT msgToSend, WPARAM wParam, bool askToStart);
   void SaveRecordChannels();
   void SavePlayItem();
+  // Writes what a run is to take (write); a refusal is said and the run's
+  // button released: false.
+  bool WriteRunList(const std::function<void()>& write, TSpeedButton* button);
   bool CheckFreeSpace();
   // The low disk space and stored size notices of the start; false when
   // the free space cannot be measured, which ends the start there.

@@ -129,6 +129,19 @@ void TForm1::SavePlayItem() {
   dataIni->WriteInteger("Entry List", "numberEntries", 1);
 }
 
+bool TForm1::WriteRunList(const std::function<void()>& write, TSpeedButton* button) {
+  try {
+    write();
+    return true;
+  } catch (const std::exception& e) {
+    // Nothing is asked of the controller; the button is there to be clicked again.
+    ShowStatusLine(std::string("The run was not started: ") + e.what(), 20);
+    button->SetAllowAllUp(true);
+    button->SetDown(false);
+    return false;
+  }
+}
+
 bool TForm1::CheckFreeSpace() {
   // Counted in megabytes of 2^20 bytes: stricter than the Recorder's
   // millions of bytes, so a run started here is never refused there.
@@ -149,7 +162,7 @@ void TForm1::speedRecordNowClick(TObject* sender) {
     speedRecordNow->SetDown(false);
     return;
   }
-  SaveRecordChannels();
+  if (!WriteRunList([this] { SaveRecordChannels(); }, speedRecordNow)) return;
   if (dataIni->ReadInteger("Entry List", "numberEntries", 0) == 0) return;
   SendMsgToControl(WM_TEZ_START_SESSION, 0, true);
   if (WindowExists(kControlCaption)) {
@@ -179,7 +192,7 @@ void TForm1::speedPlayNowClick(TObject* sender) {
     speedPlayNow->SetDown(false);
     return;
   }
-  SaveRecordChannels();
+  if (!WriteRunList([this] { SaveRecordChannels(); }, speedPlayNow)) return;
   if (dataIni->ReadInteger("Entry List", "numberEntries", 0) == 0) return;
   SendMsgToControl(WM_TEZ_START_SESSION, 100, true);
   if (WindowExists(kControlCaption)) {
@@ -208,7 +221,7 @@ void TForm1::speedItemPlayNowClick(TObject* sender) {
   TSpeedButton* button = dynamic_cast<TSpeedButton*>(sender);
   if (HeldDown(button) || sender != btnPlayItem) return;
   SaveActiveChannel();
-  SavePlayItem();
+  if (!WriteRunList([this] { SavePlayItem(); }, btnPlayItem)) return;
   if (dataIni->ReadInteger("Entry List", "numberEntries", 0) < 1) return;
   SendMsgToControl(WM_TEZ_START_SESSION, 150, true);
   if (WindowExists(kControlCaption)) {

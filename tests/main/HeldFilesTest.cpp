@@ -16,6 +16,7 @@ constexpr UINT kRecorderState = 0x4D6;
 constexpr UINT kSaveChannels = 0x4FC;
 constexpr UINT kChannelsSaved = 0x4FD;
 constexpr UINT kMainStarted = 0x4E0;
+constexpr UINT kStartSession = 0x4CC;
 
 // The controller's report of a run state, handled when this returns.
 bool Report(BYTE state) {
@@ -68,6 +69,36 @@ TEST(MainHeldFiles, ASaveRequestWhoseFilesCannotBeWrittenIsAnsweredAsAFailedStar
     PostMessageA(MainWindow(), kSaveChannels, kChannelsSaved, 0);
     EXPECT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0, 0); }, 30000));
     EXPECT_EQ(h.Key("data\\TezData.inx", "Entry List", "entry2"), "3");
+  }
+}
+
+TEST(MainHeldFiles, ARunClickedWhileWhatItTakesCannotBeWrittenIsNotAskedFor) {
+  // Record writes the entry list; Play Item the chosen rows too.
+  const struct Case {
+    const char* button;
+    const char* file;
+    WPARAM mode;
+  } cases[] = {{"speedRecordNow", "data\\TezData.inx", 0},
+               {"btnPlayItem", "data\\news\\news.inx", 150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    Peer peer;
+    Halvorn h;
+    ASSERT_TRUE(h.Ready());
+    HWND grid = Control("gridItems");
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+    ASSERT_TRUE(ClickRow(grid, 1));
+    {
+      HeldFile held(h.in.Path(c.file), true);
+      ASSERT_TRUE(held.Held());
+      ASSERT_TRUE(Click(c.button));
+      std::string shown;
+      EXPECT_TRUE(StatusLineSays("The run was not started: Unable to write to ", &shown)) << shown;
+      EXPECT_FALSE(Peer::Has(kStartSession, c.mode));
+    }
+    // The button takes the next click.
+    ASSERT_TRUE(Click(c.button));
+    EXPECT_TRUE(WaitUntil([&] { return Peer::Has(kStartSession, c.mode); }, 30000));
   }
 }
 
