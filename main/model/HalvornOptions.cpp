@@ -81,188 +81,190 @@ bool THalvornOptions::SerializeParameters(bool save) {
   return true;
 }
 
-namespace {
-// The text of a key as the file holds it, or this when it is missing.
-const char* const Missing = "\x01";
-}  // namespace
-
-std::vector<THalvornOptions::TOptionKey> THalvornOptions::OptionKeys() const {
-  std::vector<TOptionKey> keys;
-  auto put = [&keys](int file, const std::string& section, const char* key,
-                     const std::string& value) { keys.push_back({file, section, key, value}); };
-  auto putInt = [&put](int file, const std::string& section, const char* key, int32_t value) {
-    put(file, section, key, IntToStr(value));
-  };
-  TIniFile param(ProgramFile("TezParam.inx"));
-  putInt(kParam, "AutoUpdate", "active", autoRecActive);
-  putInt(kParam, "AutoUpdate", "hour", autoRecHour);
-  putInt(kParam, "AutoUpdate", "min", autoRecMin);
-  putInt(kParam, "AutoUpdate", "amPm", autoRecAmPm);
-  putInt(kParam, "AutoUpdate", "retries", autoRecRetries);
-  if (param.ReadInteger("MediaTypes", "count", 0) > 0) {
-    put(kParam, "MediaTypes", "selectedMediaType", selectedMediaType);
-    if (param.ReadInteger(selectedMediaType, "mediaUsingComPort", 0) == 1)
-      putInt(kParam, selectedMediaType, "mediaComPort", mediaComPort);
-    int32_t minutes = 30;
-    if (SameText(Trim(mediaLengthText), "UNLIMITED"))
-      minutes = 0;
-    else if (!TryStrToInt(Trim(mediaLengthText), minutes))
-      minutes = 30;
-    putInt(kParam, selectedMediaType, "mediaLength", minutes);
+void THalvornOptions::Put(TIniFile& file, const std::string& section, const std::string& key,
+                          const std::string& value) {
+  // The text of a key as the file holds it, or this when it is missing.
+  static const std::string missing = "\x01";
+  const std::string id = file.FileName + "|" + section + "|" + key;
+  const std::string held = file.ReadString(section, key, missing);
+  if (noting_) {
+    loadedValues_[id] = value;
+    readTexts_[id] = held;
+    return;
   }
-  putInt(kParam, "Dialer", "useDialer", useDialer);
-  if (useDialer == 1) {
-    put(kParam, "Dialer", "dialerName", dialerName);
-    put(kParam, "Dialer", "user", user);
-    // A character that would be stored as NUL, CR or LF cannot be kept in
-    // the file: the stored password stays as it was then.
-    bool storable = true;
-    for (unsigned char c : pwd) {
-      unsigned char stored = c ^ 0x9E;
-      storable = storable && stored != 0 && stored != '\r' && stored != '\n';
-    }
-    if (storable) put(kParam, "Dialer", "pwd", ScramblePassword(pwd));
-  }
-  putInt(kParam, "Update", "autoUpdateActive", autoUpdateActive);
-  TProxyKeys proxy = SavedProxy();
-  putInt(kParam, "Proxies", "useProxy", proxy.use ? 1 : 0);
-  put(kParam, "Proxies", "httpHost", proxy.httpHost);
-  put(kParam, "Proxies", "httpPort", proxy.httpPort);
-  put(kParam, "Proxies", "ftpHost", proxy.ftpHost);
-  put(kParam, "Proxies", "ftpPort", proxy.ftpPort);
-  put(kParam, "Recorder", "masterVolume", VolumeText());
-  put(kParam, "Recorder", "wavOutVolume", VolumeText());
-  put(kHalvorn, "Params", "slideSound", slideSound);
-  putInt(kHalvorn, "Params", "slideNumJumps", slideNumJumps);
-  putInt(kHalvorn, "Params", "audioEffects", audioEffects);
-  putInt(kParam, "Recorder", "optionPlayOpening", optionPlayOpening);
-  putInt(kParam, "Recorder", "audioTrap", audioTrap);
-  putInt(kHalvorn, "Params", "startWithWindows", startWithWindows);
-  putInt(kParam, "DragDrop", "autoOpenBasketOnStart", autoOpenBasketOnStart);
-  putInt(kParam, "Notifications", "shouldNotifyMinSpace", shouldNotifyMinSpace ? 1 : 0);
-  putInt(kParam, "Notifications", "MinSpace", StrToIntDef(minSpaceText, 0));
-  putInt(kParam, "Notifications", "shouldNotifyMaxSize", shouldNotifyMaxSize ? 1 : 0);
-  putInt(kParam, "Notifications", "MaxSize", StrToIntDef(Trim(maxSizeText), 0));
-  putInt(kOperators, "TezHtmlConvert.dll", "detailLevel", detailLevel);
-  putInt(kParam, "Recorder", "maxItemLength", liveStreamMinutes * 60);
-  return keys;
+  // A key that another program changed since the load, and that was not
+  // changed here, keeps what that program wrote.
+  auto loaded = loadedValues_.find(id);
+  auto read = readTexts_.find(id);
+  bool changedHere = loaded == loadedValues_.end() || loaded->second != value;
+  bool changedThere = read != readTexts_.end() && held != read->second;
+  if (!changedHere && changedThere) return;
+  file.WriteString(section, key, value);
+  loadedValues_[id] = readTexts_[id] = value;
 }
 
 void THalvornOptions::SerializeOptionsParameters(bool save) {
-  if (save && !loaded_) return;
+  if (save && !loaded_ && !noting_) return;
   TIniFile halvorn(ProgramFile("Halvorn.inx"));
   TIniFile param(ProgramFile("TezParam.inx"));
   TIniFile operators(ProgramFile("TezItemOperators.inx"));
-  TIniFile* files[] = {&halvorn, &param, &operators};
 
   if (save) {
-    // A key that another program changed since the load, and that was not
-    // changed here, keeps what that program wrote.
-    for (const TOptionKey& k : OptionKeys()) {
-      const std::string id = IntToStr(k.file) + "|" + k.section + "|" + k.key;
-      TIniFile& file = *files[k.file];
-      auto loaded = loadedValues_.find(id);
-      auto read = readTexts_.find(id);
-      bool changedHere = loaded == loadedValues_.end() || loaded->second != k.value;
-      bool changedThere =
-          read != readTexts_.end() && file.ReadString(k.section, k.key, Missing) != read->second;
-      if (!changedHere && changedThere) continue;
-      file.WriteString(k.section, k.key, k.value);
-      loadedValues_[id] = readTexts_[id] = k.value;
+    Put(param, "AutoUpdate", "active", IntToStr(autoRecActive));
+    Put(param, "AutoUpdate", "hour", IntToStr(autoRecHour));
+    Put(param, "AutoUpdate", "min", IntToStr(autoRecMin));
+    Put(param, "AutoUpdate", "amPm", IntToStr(autoRecAmPm));
+    Put(param, "AutoUpdate", "retries", IntToStr(autoRecRetries));
+  } else {
+    autoRecActive = param.ReadInteger("AutoUpdate", "active", 1);
+    autoRecHour = param.ReadInteger("AutoUpdate", "hour", 6);
+    // Twelve o'clock is stored as 0; other values outside the clock give the default.
+    if (autoRecHour == 12) autoRecHour = 0;
+    if (autoRecHour < 0 || autoRecHour > 11) autoRecHour = 6;
+    autoRecMin = param.ReadInteger("AutoUpdate", "min", 30);
+    autoRecAmPm = param.ReadInteger("AutoUpdate", "amPm", 0);
+    autoRecRetries = param.ReadInteger("AutoUpdate", "retries", 3);
+  }
+
+  int32_t mediaCount = param.ReadInteger("MediaTypes", "count", 0);
+  if (save) {
+    if (mediaCount > 0) {
+      Put(param, "MediaTypes", "selectedMediaType", selectedMediaType);
+      mediaUsingComPort = param.ReadInteger(selectedMediaType, "mediaUsingComPort", 0);
+      if (mediaUsingComPort == 1)
+        Put(param, selectedMediaType, "mediaComPort", IntToStr(mediaComPort));
+      int32_t minutes = 30;
+      if (SameText(Trim(mediaLengthText), "UNLIMITED"))
+        minutes = 0;
+      else if (!TryStrToInt(Trim(mediaLengthText), minutes))
+        minutes = 30;
+      Put(param, selectedMediaType, "mediaLength", IntToStr(minutes));
     }
+  } else {
+    mediaTypes.clear();
+    // Names run from recor001 to recor999; the list ends at the first one
+    // missing, whatever the count claims.
+    const std::string missing = "\x01";
+    for (int32_t i = 1; i <= mediaCount && i <= 999; ++i) {
+      std::string name = param.ReadString("MediaTypes", Format("recor%3.3d", i), missing);
+      if (name == missing) break;
+      mediaTypes.push_back(name);
+    }
+    selectedMediaType = param.ReadString("MediaTypes", "selectedMediaType", "Virtual");
+    if (selectedMediaType.empty()) selectedMediaType = "Virtual";
+    mediaUsingComPort = param.ReadInteger(selectedMediaType, "mediaUsingComPort", 0);
+    mediaComPort = param.ReadInteger(selectedMediaType, "mediaComPort", 1);
+    if (mediaComPort < 0 || mediaComPort > 8) mediaComPort = 1;
+    int32_t minutes = param.ReadInteger(selectedMediaType, "mediaLength", 30);
+    if (minutes < 0) minutes = 30;
+    mediaLengthText = minutes == 0 ? "Unlimited" : IntToStr(minutes);
+  }
+
+  if (save) {
+    Put(param, "Dialer", "useDialer", IntToStr(useDialer));
+    if (useDialer == 1) {
+      Put(param, "Dialer", "dialerName", dialerName);
+      Put(param, "Dialer", "user", user);
+      // A character that would be stored as NUL, CR or LF cannot be kept in
+      // the file: the stored password stays as it was then.
+      bool storable = true;
+      for (unsigned char c : pwd) {
+        unsigned char stored = c ^ 0x9E;
+        storable = storable && stored != 0 && stored != '\r' && stored != '\n';
+      }
+      if (storable) Put(param, "Dialer", "pwd", ScramblePassword(pwd));
+    }
+    Put(param, "Update", "autoUpdateActive", IntToStr(autoUpdateActive));
+    TProxyKeys proxy = SavedProxy();
+    Put(param, "Proxies", "useProxy", IntToStr(proxy.use ? 1 : 0));
+    Put(param, "Proxies", "httpHost", proxy.httpHost);
+    Put(param, "Proxies", "httpPort", proxy.httpPort);
+    Put(param, "Proxies", "ftpHost", proxy.ftpHost);
+    Put(param, "Proxies", "ftpPort", proxy.ftpPort);
+    Put(param, "Recorder", "masterVolume", VolumeText());
+    Put(param, "Recorder", "wavOutVolume", VolumeText());
+  } else {
+    useDialer = param.ReadInteger("Dialer", "useDialer", 0);
+    dialerName = param.ReadString("Dialer", "dialerName", "");
+    user = param.ReadString("Dialer", "user", "");
+    pwd = ScramblePassword(param.ReadString("Dialer", "pwd", ""));
+    autoUpdateActive = param.ReadInteger("Update", "autoUpdateActive", 1);
+    useProxy = param.ReadInteger("Proxies", "useProxy", 0) != 0;
+    httpHost = param.ReadString("Proxies", "httpHost", "");
+    httpPort = param.ReadString("Proxies", "httpPort", "80");
+    ftpHost = param.ReadString("Proxies", "ftpHost", "");
+    ftpPort = param.ReadString("Proxies", "ftpPort", "21");
+    httpTestUrl =
+        param.ReadString("Links", "httpTestUrl", std::string(DefaultHost) + "/testinifile.html");
+    std::string volume = param.ReadString("Recorder", "masterVolume", "0.5");
+    char* end = nullptr;
+    double v = std::strtod(volume.c_str(), &end);
+    if (end == volume.c_str()) v = 0.5;
+    int tenths = static_cast<int>(v * 10.0 + 1e-9);
+    tenths = tenths < 0 ? 0 : tenths > 10 ? 10 : tenths;
+    volumePosition = 10 - tenths;
+  }
+
+  if (save) {
+    Put(halvorn, "Params", "slideSound", slideSound);
+    Put(halvorn, "Params", "slideNumJumps", IntToStr(slideNumJumps));
+    Put(halvorn, "Params", "audioEffects", IntToStr(audioEffects));
+    Put(param, "Recorder", "optionPlayOpening", IntToStr(optionPlayOpening));
+    Put(param, "Recorder", "audioTrap", IntToStr(audioTrap));
+    Put(halvorn, "Params", "startWithWindows", IntToStr(startWithWindows));
+    Put(param, "DragDrop", "autoOpenBasketOnStart", IntToStr(autoOpenBasketOnStart));
+    Put(param, "Notifications", "shouldNotifyMinSpace", IntToStr(shouldNotifyMinSpace ? 1 : 0));
+    Put(param, "Notifications", "MinSpace", IntToStr(StrToIntDef(minSpaceText, 0)));
+    Put(param, "Notifications", "shouldNotifyMaxSize", IntToStr(shouldNotifyMaxSize ? 1 : 0));
+    Put(param, "Notifications", "MaxSize", IntToStr(StrToIntDef(Trim(maxSizeText), 0)));
+    Put(operators, "TezHtmlConvert.dll", "detailLevel", IntToStr(detailLevel));
+    Put(param, "Recorder", "maxItemLength", IntToStr(liveStreamMinutes * 60));
+  } else {
+    slideSound = halvorn.ReadString("Params", "slideSound", "SlideSound.wav");
+    slideSoundPath = slideSound.find('\\') == std::string::npos
+                         ? GetCurrentDir() + "\\" + WithSlash(wavFolder) + slideSound
+                         : slideSound;
+    slideJumpLength = halvorn.ReadInteger("Params", "slideJumpLength", 20);
+    slideNumJumps = halvorn.ReadInteger("Params", "slideNumJumps", 2);
+    if (slideNumJumps < 0) slideNumJumps = 2;
+    audioEffects = OneIfSet(halvorn.ReadInteger("Params", "audioEffects", 1));
+    optionPlayOpening = OneIfSet(param.ReadInteger("Recorder", "optionPlayOpening", 1));
+    audioTrap = OneIfSet(param.ReadInteger("Recorder", "audioTrap", 0));
+    startWithWinCmd = halvorn.ReadString("Params", "startWithWinCmd", "pellomar.exe");
+    startWithWindows = OneIfSet(halvorn.ReadInteger("Params", "startWithWindows", 1));
+    autoOpenBasketOnStart = OneIfSet(param.ReadInteger("DragDrop", "autoOpenBasketOnStart", 1));
+    shouldNotifyMinSpace = param.ReadInteger("Notifications", "shouldNotifyMinSpace", 0);
+    minSpaceText = IntToStr(param.ReadInteger("Notifications", "MinSpace", 0));
+    shouldNotifyMaxSize = param.ReadInteger("Notifications", "shouldNotifyMaxSize", 0);
+    maxSizeText = IntToStr(param.ReadInteger("Notifications", "MaxSize", 0));
+    minRecSpace = param.ReadInteger("Notifications", "minRecSpace", 10);
+    numberOfLevels = operators.ReadInteger("TezHtmlConvert.dll", "numberOfLevels", 5);
+    detailLevel = operators.ReadInteger("TezHtmlConvert.dll", "detailLevel", 2);
+    if (detailLevel < 1 || detailLevel > numberOfLevels) detailLevel = 2;
+    int32_t seconds = param.ReadInteger("Recorder", "maxItemLength", 30);
+    if (seconds < 1) seconds = 30;
+    liveStreamMinutes = seconds / 60;
+    ttsTestText = halvorn.ReadString("Params", "ttsTestText", "This is a test");
+    if (position) {
+      position->SlideSound = slideSoundPath;
+      position->NumJumps = slideNumJumps;
+      position->SoundEffects = audioEffects == 1;
+    }
+  }
+
+  if (!save) {
+    // What a save would write now, and what the files hold: a later save
+    // tells the user's changes from another program's by them.
+    loadedValues_.clear();
+    readTexts_.clear();
+    noting_ = true;
+    SerializeOptionsParameters(true);
+    noting_ = false;
+  } else if (!noting_) {
     if (startWithWindows)
       SetAutoStart("\"" + ProgramFolder() + startWithWinCmd + "\" /GETDIR", true);
     else
       SetAutoStart(startWithWinCmd, false);
-    return;
-  }
-
-  autoRecActive = param.ReadInteger("AutoUpdate", "active", 1);
-  autoRecHour = param.ReadInteger("AutoUpdate", "hour", 6);
-  // Twelve o'clock is stored as 0; other values outside the clock give the default.
-  if (autoRecHour == 12) autoRecHour = 0;
-  if (autoRecHour < 0 || autoRecHour > 11) autoRecHour = 6;
-  autoRecMin = param.ReadInteger("AutoUpdate", "min", 30);
-  autoRecAmPm = param.ReadInteger("AutoUpdate", "amPm", 0);
-  autoRecRetries = param.ReadInteger("AutoUpdate", "retries", 3);
-
-  int32_t mediaCount = param.ReadInteger("MediaTypes", "count", 0);
-  mediaTypes.clear();
-  // Names run from recor001 to recor999; the list ends at the first one
-  // missing, whatever the count claims.
-  for (int32_t i = 1; i <= mediaCount && i <= 999; ++i) {
-    std::string name = param.ReadString("MediaTypes", Format("recor%3.3d", i), Missing);
-    if (name == Missing) break;
-    mediaTypes.push_back(name);
-  }
-  selectedMediaType = param.ReadString("MediaTypes", "selectedMediaType", "Virtual");
-  if (selectedMediaType.empty()) selectedMediaType = "Virtual";
-  mediaUsingComPort = param.ReadInteger(selectedMediaType, "mediaUsingComPort", 0);
-  mediaComPort = param.ReadInteger(selectedMediaType, "mediaComPort", 1);
-  if (mediaComPort < 0 || mediaComPort > 8) mediaComPort = 1;
-  int32_t minutes = param.ReadInteger(selectedMediaType, "mediaLength", 30);
-  if (minutes < 0) minutes = 30;
-  mediaLengthText = minutes == 0 ? "Unlimited" : IntToStr(minutes);
-
-  useDialer = param.ReadInteger("Dialer", "useDialer", 0);
-  dialerName = param.ReadString("Dialer", "dialerName", "");
-  user = param.ReadString("Dialer", "user", "");
-  pwd = ScramblePassword(param.ReadString("Dialer", "pwd", ""));
-  autoUpdateActive = param.ReadInteger("Update", "autoUpdateActive", 1);
-  useProxy = param.ReadInteger("Proxies", "useProxy", 0) != 0;
-  httpHost = param.ReadString("Proxies", "httpHost", "");
-  httpPort = param.ReadString("Proxies", "httpPort", "80");
-  ftpHost = param.ReadString("Proxies", "ftpHost", "");
-  ftpPort = param.ReadString("Proxies", "ftpPort", "21");
-  httpTestUrl =
-      param.ReadString("Links", "httpTestUrl", std::string(DefaultHost) + "/testinifile.html");
-  std::string volume = param.ReadString("Recorder", "masterVolume", "0.5");
-  char* end = nullptr;
-  double v = std::strtod(volume.c_str(), &end);
-  if (end == volume.c_str()) v = 0.5;
-  int tenths = static_cast<int>(v * 10.0 + 1e-9);
-  tenths = tenths < 0 ? 0 : tenths > 10 ? 10 : tenths;
-  volumePosition = 10 - tenths;
-
-  slideSound = halvorn.ReadString("Params", "slideSound", "SlideSound.wav");
-  slideSoundPath = slideSound.find('\\') == std::string::npos
-                       ? GetCurrentDir() + "\\" + WithSlash(wavFolder) + slideSound
-                       : slideSound;
-  slideJumpLength = halvorn.ReadInteger("Params", "slideJumpLength", 20);
-  slideNumJumps = halvorn.ReadInteger("Params", "slideNumJumps", 2);
-  if (slideNumJumps < 0) slideNumJumps = 2;
-  audioEffects = OneIfSet(halvorn.ReadInteger("Params", "audioEffects", 1));
-  optionPlayOpening = OneIfSet(param.ReadInteger("Recorder", "optionPlayOpening", 1));
-  audioTrap = OneIfSet(param.ReadInteger("Recorder", "audioTrap", 0));
-  startWithWinCmd = halvorn.ReadString("Params", "startWithWinCmd", "pellomar.exe");
-  startWithWindows = OneIfSet(halvorn.ReadInteger("Params", "startWithWindows", 1));
-  autoOpenBasketOnStart = OneIfSet(param.ReadInteger("DragDrop", "autoOpenBasketOnStart", 1));
-  shouldNotifyMinSpace = param.ReadInteger("Notifications", "shouldNotifyMinSpace", 0);
-  minSpaceText = IntToStr(param.ReadInteger("Notifications", "MinSpace", 0));
-  shouldNotifyMaxSize = param.ReadInteger("Notifications", "shouldNotifyMaxSize", 0);
-  maxSizeText = IntToStr(param.ReadInteger("Notifications", "MaxSize", 0));
-  minRecSpace = param.ReadInteger("Notifications", "minRecSpace", 10);
-  numberOfLevels = operators.ReadInteger("TezHtmlConvert.dll", "numberOfLevels", 5);
-  detailLevel = operators.ReadInteger("TezHtmlConvert.dll", "detailLevel", 2);
-  if (detailLevel < 1 || detailLevel > numberOfLevels) detailLevel = 2;
-  int32_t seconds = param.ReadInteger("Recorder", "maxItemLength", 30);
-  if (seconds < 1) seconds = 30;
-  liveStreamMinutes = seconds / 60;
-  ttsTestText = halvorn.ReadString("Params", "ttsTestText", "This is a test");
-  if (position) {
-    position->SlideSound = slideSoundPath;
-    position->NumJumps = slideNumJumps;
-    position->SoundEffects = audioEffects == 1;
-  }
-
-  // What a save would write now, and what the files hold: a later save
-  // tells the user's changes from another program's by them.
-  loadedValues_.clear();
-  readTexts_.clear();
-  for (const TOptionKey& k : OptionKeys()) {
-    const std::string id = IntToStr(k.file) + "|" + k.section + "|" + k.key;
-    loadedValues_[id] = k.value;
-    readTexts_[id] = files[k.file]->ReadString(k.section, k.key, Missing);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class TIniFile;
 class TSavePos;
 
 class THalvornOptions {
@@ -93,14 +94,12 @@ class THalvornOptions {
   TSavePos* position = nullptr;
 
  private:
-  enum { kHalvorn, kParam, kOperators };  // the files of the options
-  struct TOptionKey {
-    int file;
-    std::string section, key, value;
-  };
-  // Every key a save of the options writes, with its value.
-  std::vector<TOptionKey> OptionKeys() const;
+  // A save's write of one key; right after a load, the note of what a save
+  // would write and of what the file holds.
+  void Put(TIniFile& file, const std::string& section, const std::string& key,
+           const std::string& value);
   bool loaded_ = false;
+  bool noting_ = false;
   // By file, section and key: the value a save would have written after
   // the last load or write, and the text the file held then.
   std::map<std::string, std::string> loadedValues_, readTexts_;
