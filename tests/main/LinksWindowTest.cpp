@@ -118,6 +118,16 @@ class LinksWindow : public ::testing::Test {
     KeyStroke('L');
     return PumpUntil([&] { return ClipboardText::Taken() > taken; }, 30000);
   }
+  // Shows the full window; true once its status line shows text.
+  bool FullWindowSays(const std::string& text) {
+    PostMessageA(main_, 0x464, 0, 1);
+    return PumpUntil([&] {
+      HWND status = FindControlByName(main_, "lblStatusLine");
+      char shown[256] = {};
+      GetWindowTextA(status, shown, sizeof shown);
+      return IsWindowVisible(status) && text == shown;
+    }, 30000);
+  }
   // The left edge of a door within the basket's picture.
   int DoorLeft(const char* name) {
     HWND door = FindControlByName(main_, name);
@@ -346,13 +356,7 @@ TEST_F(LinksWindow, LinksAreTakenWithoutTheirWhiteSpaceAndTextsOfMoreLinesAreRef
   EXPECT_TRUE(WaitCount("Pending", 0));
   EXPECT_EQ(Count("Rejected"), 0);
   // The full window says why the first was not taken.
-  PostMessageA(main_, 0x464, 0, 1);
-  EXPECT_TRUE(PumpUntil([&] {
-    HWND status = FindControlByName(main_, "lblStatusLine");
-    char text[256] = {};
-    GetWindowTextA(status, text, sizeof text);
-    return IsWindowVisible(status) && std::string(text) == "Not taken: the link holds a line break";
-  }, 30000));
+  EXPECT_TRUE(FullWindowSays("Not taken: the link holds a line break"));
 }
 
 TEST_F(LinksWindow, ALinkWhoseChannelIsHeldWhenItIsCheckedWaitsInPendingThroughAReload) {
@@ -398,14 +402,7 @@ TEST_F(LinksWindow, APastedLinkLongerThanTheBoundIsNotTaken) {
   EXPECT_TRUE(WaitCount("Pending", 0));
   EXPECT_EQ(Count("Rejected"), 0);
   // The full window says why the first was not taken.
-  PostMessageA(main_, 0x464, 0, 1);
-  EXPECT_TRUE(PumpUntil([&] {
-    HWND status = FindControlByName(main_, "lblStatusLine");
-    char text[256] = {};
-    GetWindowTextA(status, text, sizeof text);
-    return IsWindowVisible(status) &&
-           std::string(text) == "Not taken: the link is longer than 2083 characters";
-  }, 30000));
+  EXPECT_TRUE(FullWindowSays("Not taken: the link is longer than 2083 characters"));
 }
 
 namespace {
