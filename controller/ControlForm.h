@@ -134,7 +134,7 @@ class TForm1 : public TForm {
   void InstallRunMessages();
   void OnStartSession(WPARAM mode);
   void OnStopSession();
-  void OnChannelsSaved(WPARAM mode);
+  void OnChannelsSaved(WPARAM mode, bool saved);
   void OnRecorderReport(WPARAM code, LPARAM value);
   void OnSchedStart();
   void OnSchedOk();

@@ -20,7 +20,7 @@ void TForm1::InstallRunMessages() {
   SetMessageMethod(WM_TEZ_CHANNELS_SAVED, [this](TMessage& m) {
     // A trace that cannot be written does not break off the start: the
     // Recorder is commanded, or ended, and the failure told after.
-    WithTraceFailuresAfter([&] { OnChannelsSaved(m.WParam); });
+    WithTraceFailuresAfter([&] { OnChannelsSaved(m.WParam, m.LParam == 0); });
   });
   SetMessageMethod(WM_TEZ_RECORDER_REPORT,
                    [this](TMessage& m) { OnRecorderReport(m.WParam, m.LParam); });
@@ -155,7 +155,7 @@ bool TForm1::StartRecorder() {
   return false;
 }
 
-void TForm1::OnChannelsSaved(WPARAM mode) {
+void TForm1::OnChannelsSaved(WPARAM mode, bool saved) {
   if (startInProgress_) return;
   if (exiting_) {
     Trace("Run start ignored: the controller exits");
@@ -168,6 +168,9 @@ void TForm1::OnChannelsSaved(WPARAM mode) {
   SetRecorderState(recorderState_, kind, 7);
   bool started = false;
   try {
+    // The main program answers 1 in lParam when it could not save the
+    // channels: a start that failed.
+    if (!saved) throw Exception("the main program could not save the channels");
     WriteRunKeys(static_cast<int>(mode));
     SYSTEMTIME t;
     GetLocalTime(&t);
