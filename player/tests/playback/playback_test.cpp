@@ -934,6 +934,153 @@ TEST_F(Playback, AStopFromAnotherThreadLeavesTheThumbAtTheStart) {
   EXPECT_EQ(TrackbarPos(), 0);
 }
 
+// The player's calls from two threads take turns. A worker plays and
+// skips, seeks and holds while the window's thread stops, round after
+// round: no call meets a reader or a lock that another call is making or
+// freeing, and the player plays a file whole afterwards.
+TEST_F(Playback, CallsFromTwoThreadsTakeTurns) {
+  ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
+  std::atomic<bool> done{false}, over{false};
+  std::atomic<int> plays{0};
+  std::thread worker([&] {
+    while (!done) {
+      player_.Play();
+      ++plays;
+      for (int i = 0; i < 50 && !done; ++i) {
+        player_.SkipForward();
+        player_.SkipBack();
+        player_.SeekToFrame(i);
+        player_.HoldTrackbar();
+      }
+    }
+    over = true;
+  });
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    const int before = plays;
+    // The worker's calls send to the trackbar, a window of this thread.
+    EXPECT_TRUE(PumpUntil([&] { return plays > before; }));
+    player_.Stop();
+  }
+  done = true;
+  EXPECT_TRUE(PumpUntil([&] { return over.load(); }));
+  worker.join();
+  player_.Stop();
+  ASSERT_EQ(player_.Open("f40.mp2", notify_, trackbar_), 1);
+  Pump(50);
+  received.clear();
+  player_.Play();
+  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }));
+  EXPECT_EQ(Frames(), (std::vector<int>{0, 16, 32, 39}));
+  testkit::Recording played = Played("f40.mp2", 2);
+  EXPECT_TRUE(played.whole) << played.mismatch;
+}
+
+namespace {
+
+// A "play this" message of the caller: its handler opens and plays a file.
+// Sent while a stop waits for the decoding thread, it runs inside the stop.
+const UINT kPlayThis = WM_APP + 7;
+struct PlayThis {
+  StreamPlayer* player = nullptr;
+  HWND notify = nullptr, trackbar = nullptr;
+  int opened = -1;
+} playThis;
+
+LRESULT CALLBACK PlayThisProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m != kPlayThis) return DefWindowProcA(w, m, wp, lp);
+  SetEvent(resetGo);  // the stopped thread may end now
+  playThis.opened = playThis.player->Open("long48.mp2", playThis.notify, playThis.trackbar);
+  playThis.player->Play();
+  return 1;
+}
+
+}  // namespace
+
+// A playback started by a message that the caller's thread handles while
+// a stop waits for the decoding thread is left to play: the stop ends only
+// the thread it set out to end. The message comes while that thread,
+// stopping, resets the device.
+TEST_F(Playback, APlaybackStartedByAMessageSentDuringAStopPlaysOn) {
+  ImportHook hook("winmm.dll", "waveOutReset", reinterpret_cast<void*>(&HeldReset));
+  ASSERT_TRUE(hook.Installed());
+  realReset = hook.Original<ResetCall>();
+  resetEntered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  resetGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = PlayThisProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "SonavelTestPlayThis";
+  RegisterClassA(&wc);
+  HWND caller = CreateWindowA("SonavelTestPlayThis", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(caller, nullptr);
+  playThis = PlayThis{&player_, notify_, trackbar_, -1};
+  const int lastFrame = static_cast<int>(Decoded("long48.mp2").size() / 2 / 1152) - 1;
+
+  ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
+  player_.Play();
+  ASSERT_TRUE(PumpUntil([] { return LastFrame() >= 16; }));
+  std::thread sender([caller] {
+    if (WaitForSingleObject(resetEntered, 30000) == WAIT_OBJECT_0) SendMessageA(caller, kPlayThis, 0, 0);
+  });
+  resetArmed = true;
+  received.clear();
+  player_.Stop();
+  sender.join();
+  resetArmed = false;
+  ASSERT_EQ(playThis.opened, 1);
+  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }))
+      << "the playback started during the stop was cut short";
+  EXPECT_EQ(LastFrame(), lastFrame);
+  // Started once, and no stop was reported after the start.
+  size_t started = received.size();
+  for (size_t i = 0; i < received.size(); ++i) {
+    const Message& m = received[i];
+    if (m.message != WM_PLAYER_NOTIFY) continue;
+    if (m.w == PLAYER_NOTIFY_STARTED) {
+      EXPECT_EQ(started, received.size()) << "started twice";
+      started = i;
+    }
+    if (m.w == PLAYER_NOTIFY_STOPPED) {
+      EXPECT_EQ(started, received.size()) << "a stop after the start";
+    }
+  }
+  EXPECT_LT(started, received.size());
+  testkit::Recording played = Played("long48.mp2", 2);
+  EXPECT_TRUE(played.whole) << played.mismatch;
+  DestroyWindow(caller);
+  CloseHandle(resetEntered);
+  CloseHandle(resetGo);
+}
+
+namespace {
+
+// A device whose close keeps answering that it still plays.
+typedef MMRESULT(WINAPI* CloseCall)(HWAVEOUT);
+std::atomic<int> closeCalls;
+HWAVEOUT keptOpen;
+MMRESULT WINAPI StillPlayingClose(HWAVEOUT device) {
+  ++closeCalls;
+  keptOpen = device;
+  return WAVERR_STILLPLAYING;
+}
+
+}  // namespace
+
+// The close of a device that keeps saying it still plays is tried 40
+// times, about 10 s, then given up: the playback ends all the same.
+TEST_F(Playback, ADeviceThatStaysPlayingIsClosedFortyTimesAtMost) {
+  ImportHook hook("winmm.dll", "waveOutClose", reinterpret_cast<void*>(&StillPlayingClose));
+  ASSERT_TRUE(hook.Installed());
+  closeCalls = 0;
+  ASSERT_EQ(player_.Open("f40.mp2", notify_, trackbar_), 1);
+  player_.Play();
+  EXPECT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }, 60000));
+  EXPECT_EQ(closeCalls, 40);
+  hook.Original<CloseCall>()(keptOpen);
+}
+
 // Outside a test the texts of the boxes are not kept; with the boxes off,
 // only the last few are.
 TEST(UserMessages, KeptOnlyWhileBoxesAreOffAndOnlyTheLast) {
