@@ -26,7 +26,15 @@ struct Message {
 };
 std::vector<Message> received;
 
+// A "play this" message of the caller, handled by the notify window.
+const UINT kPlayThis = WM_APP + 7;
+void (*onPlayThis)() = nullptr;
+
 LRESULT CALLBACK NotifyProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == kPlayThis && onPlayThis) {
+    onPlayThis();
+    return 1;
+  }
   if (m == WM_PLAYER_NOTIFY || m == WM_PLAYER_FRAME || m == WM_PLAYER_SEEKED) {
     HWND trackbar = FindWindowExA(w, nullptr, TRACKBAR_CLASSA, nullptr);
     received.push_back({m, wp, lp, static_cast<int>(SendMessageA(trackbar, TBM_GETPOS, 0, 0))});
@@ -473,9 +481,9 @@ TEST_F(Playback, AMutexOfAnotherProgramHoldsNothingUp) {
 
 namespace {
 
-// The device reset of a seek, which the decoding thread makes while it
-// holds the lock it shares with the player, held until the test lets it
-// go (once, when armed).
+// A device reset (a seek's or a stop's, which the decoding thread makes
+// while it holds the lock it shares with the player), held until the test
+// lets it go (once, when armed), while a HeldResets lives.
 typedef MMRESULT(WINAPI* ResetCall)(HWAVEOUT);
 ResetCall realReset;
 std::atomic<bool> resetArmed{false};
@@ -488,17 +496,28 @@ MMRESULT WINAPI HeldReset(HWAVEOUT device) {
   return realReset(device);
 }
 
+struct HeldResets {
+  HeldResets() {
+    realReset = hook.Original<ResetCall>();
+    resetArmed = false;
+    resetEntered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    resetGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  }
+  ~HeldResets() {
+    CloseHandle(resetEntered);
+    CloseHandle(resetGo);
+  }
+  ImportHook hook{"winmm.dll", "waveOutReset", reinterpret_cast<void*>(&HeldReset)};
+};
+
 }  // namespace
 
 // A pause that comes while the decoding thread holds that lock holds the
 // thread only once it has let the lock go: the player's calls that take it
 // still answer while paused.
 TEST_F(Playback, APauseInsideTheLockLeavesTheLockFree) {
-  ImportHook hook("winmm.dll", "waveOutReset", reinterpret_cast<void*>(&HeldReset));
-  ASSERT_TRUE(hook.Installed());
-  realReset = hook.Original<ResetCall>();
-  resetEntered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  resetGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HeldResets held;
+  ASSERT_TRUE(held.hook.Installed());
   ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
   player_.Play();
   ASSERT_TRUE(PumpUntil([] { return LastFrame() >= 16; }));
@@ -513,8 +532,6 @@ TEST_F(Playback, APauseInsideTheLockLeavesTheLockFree) {
       << "a call of the player waited for a thread paused inside the lock";
   player_.Pause();  // playing again, and the call answers whatever it waited for
   hold.join();
-  CloseHandle(resetEntered);
-  CloseHandle(resetGo);
 }
 
 namespace {
@@ -794,13 +811,16 @@ TEST_F(Playback, LowSamplingRateLayer2KeepsWholeFramesAndTimes) {
 
 namespace {
 
-// What the user does while one of the player's boxes runs its loop: opens
-// and plays another file once, and closes every box.
-struct UnderBox {
+// A caller that opens and plays a file, and what Open answered it.
+struct OpeningCaller {
   StreamPlayer* player = nullptr;
   HWND notify = nullptr, trackbar = nullptr;
   int opened = -1;
-} underBox;
+};
+
+// What the user does while one of the player's boxes runs its loop: opens
+// and plays another file once, and closes every box.
+OpeningCaller underBox;
 
 void CALLBACK OpenAndPlayUnderTheBox(HWND, UINT, UINT_PTR, DWORD) {
   for (const char* caption : {"Invalid handle", "File format error"}) {
@@ -830,7 +850,7 @@ TEST_F(Playback, AnOpenAndPlayUnderAnErrorBoxPlayTheirFileWhole) {
       player_.Stop();  // prepared still, with the file closed
       ASSERT_TRUE(DeleteFileA("gone.mp2"));
     }
-    underBox = UnderBox{&player_, notify_, trackbar_, -1};
+    underBox = OpeningCaller{&player_, notify_, trackbar_, -1};
     received.clear();
     BoxesShown shown;
     UINT_PTR timer = SetTimer(nullptr, 0, 50, OpenAndPlayUnderTheBox);
@@ -978,21 +998,14 @@ TEST_F(Playback, CallsFromTwoThreadsTakeTurns) {
 
 namespace {
 
-// A "play this" message of the caller: its handler opens and plays a file.
-// Sent while a stop waits for the decoding thread, it runs inside the stop.
-const UINT kPlayThis = WM_APP + 7;
-struct PlayThis {
-  StreamPlayer* player = nullptr;
-  HWND notify = nullptr, trackbar = nullptr;
-  int opened = -1;
-} playThis;
+// What a "play this" message does: opens and plays a file. Sent while a
+// stop waits for the decoding thread, it runs inside the stop.
+OpeningCaller playThis;
 
-LRESULT CALLBACK PlayThisProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m != kPlayThis) return DefWindowProcA(w, m, wp, lp);
+void OpenAndPlay() {
   SetEvent(resetGo);  // the stopped thread may end now
   playThis.opened = playThis.player->Open("long48.mp2", playThis.notify, playThis.trackbar);
   playThis.player->Play();
-  return 1;
 }
 
 }  // namespace
@@ -1002,27 +1015,17 @@ LRESULT CALLBACK PlayThisProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 // the thread it set out to end. The message comes while that thread,
 // stopping, resets the device.
 TEST_F(Playback, APlaybackStartedByAMessageSentDuringAStopPlaysOn) {
-  ImportHook hook("winmm.dll", "waveOutReset", reinterpret_cast<void*>(&HeldReset));
-  ASSERT_TRUE(hook.Installed());
-  realReset = hook.Original<ResetCall>();
-  resetEntered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  resetGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = PlayThisProc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "SonavelTestPlayThis";
-  RegisterClassA(&wc);
-  HWND caller = CreateWindowA("SonavelTestPlayThis", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              GetModuleHandleA(nullptr), nullptr);
-  ASSERT_NE(caller, nullptr);
-  playThis = PlayThis{&player_, notify_, trackbar_, -1};
+  HeldResets held;
+  ASSERT_TRUE(held.hook.Installed());
+  playThis = OpeningCaller{&player_, notify_, trackbar_, -1};
+  onPlayThis = OpenAndPlay;
   const int lastFrame = static_cast<int>(Decoded("long48.mp2").size() / 2 / 1152) - 1;
 
   ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
   player_.Play();
   ASSERT_TRUE(PumpUntil([] { return LastFrame() >= 16; }));
-  std::thread sender([caller] {
-    if (WaitForSingleObject(resetEntered, 30000) == WAIT_OBJECT_0) SendMessageA(caller, kPlayThis, 0, 0);
+  std::thread sender([this] {
+    if (WaitForSingleObject(resetEntered, 30000) == WAIT_OBJECT_0) SendMessageA(notify_, kPlayThis, 0, 0);
   });
   resetArmed = true;
   received.clear();
@@ -1049,9 +1052,7 @@ TEST_F(Playback, APlaybackStartedByAMessageSentDuringAStopPlaysOn) {
   EXPECT_LT(started, received.size());
   testkit::Recording played = Played("long48.mp2", 2);
   EXPECT_TRUE(played.whole) << played.mismatch;
-  DestroyWindow(caller);
-  CloseHandle(resetEntered);
-  CloseHandle(resetGo);
+  onPlayThis = nullptr;
 }
 
 namespace {
