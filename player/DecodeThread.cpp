@@ -55,6 +55,7 @@ DWORD WINAPI DecodeThread(LPVOID param) {
     bool seek = s.seekRequested != 0;
     int target = s.seekTarget;
     s.seekRequested = 0;
+    s.currentFrame = reader.CurrentFrame();
     if (seek) sink->Clear();
     else if (reader.CurrentFrame() % 16 == 0) PostPosition(s, header, reader.CurrentFrame());
     ReleaseMutex(s.mutex);
@@ -67,6 +68,7 @@ DWORD WINAPI DecodeThread(LPVOID param) {
       decoder.Reset();
       WaitForSingleObject(s.mutex, INFINITE);
       bool stopping = s.stopRequested != 0;
+      s.currentFrame = reader.CurrentFrame();
       if (!stopping) {
         PostNotify(s, WM_PLAYER_SEEKED, 0, 0);
         PostPosition(s, header, reader.CurrentFrame());

@@ -1,5 +1,6 @@
-// The record that the player object shares with its decoding thread. The
-// seek and stop fields are written under `mutex`.
+// The record that the player object shares with one decoding thread, made
+// for that thread: what it decodes from stays until it is over. The seek
+// and stop fields and the current frame are written under `mutex`.
 #pragma once
 
 #include <windows.h>
@@ -24,6 +25,7 @@ struct PlaybackShared {
   int seekTarget = 0;
   uint8_t seekRequested = 0;
   uint8_t trackbarFollowing = 1;
+  int currentFrame = -1;  // the frame the thread is at, for the skips
 
   std::unique_ptr<FrameReader> reader;
   std::unique_ptr<FrameHeader> header;  // null in growing mode until the thread reads one

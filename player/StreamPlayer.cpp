@@ -8,22 +8,109 @@
 #include "DecodeThread.h"
 #include "UserMessage.h"
 
-StreamPlayer::StreamPlayer() { shared_.running = CreateEventA(nullptr, TRUE, TRUE, nullptr); }
+namespace {
+
+// Waits up to `ms` for the handle (a mutex is then held), handling
+// meanwhile what other threads send to this one: a box of a decoding
+// thread, owned by a window of this one, disables and enables its owner
+// so, and a call of another thread may send to a trackbar of this one.
+// Posted messages wait.
+bool WaitHandlingSent(HANDLE handle, DWORD ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    DWORD left = INFINITE;
+    if (ms != INFINITE) {
+      const DWORD spent = GetTickCount() - start;
+      left = spent >= ms ? 0 : ms - spent;
+    }
+    const DWORD got = MsgWaitForMultipleObjects(1, &handle, FALSE, left, QS_SENDMESSAGE);
+    if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED_0) return true;
+    if (got != WAIT_OBJECT_0 + 1) return false;
+  }
+}
+
+}  // namespace
+
+StreamPlayer::CallLock::CallLock() : mutex_(CreateMutexA(nullptr, FALSE, nullptr)) {}
+
+StreamPlayer::CallLock::~CallLock() { CloseHandle(mutex_); }
+
+void StreamPlayer::CallLock::Enter() {
+  WaitHandlingSent(mutex_, INFINITE);
+  ++depth_;
+}
+
+void StreamPlayer::CallLock::Leave() {
+  --depth_;
+  ReleaseMutex(mutex_);
+}
+
+int StreamPlayer::CallLock::LeaveAll() {
+  const int holds = depth_;
+  depth_ = 0;
+  for (int i = 0; i < holds; ++i) ReleaseMutex(mutex_);
+  return holds;
+}
+
+void StreamPlayer::CallLock::Reenter(int holds) {
+  for (int i = 0; i < holds; ++i) Enter();
+}
+
+class StreamPlayer::Turn {
+ public:
+  explicit Turn(StreamPlayer* p) : lock_(p->lock_) { lock_.Enter(); }
+  ~Turn() { lock_.Leave(); }
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+
+ private:
+  CallLock& lock_;
+};
+
+class StreamPlayer::LetGo {
+ public:
+  explicit LetGo(StreamPlayer* p) : lock_(p->lock_), holds_(lock_.LeaveAll()) {}
+  ~LetGo() { lock_.Reenter(holds_); }
+  LetGo(const LetGo&) = delete;
+  LetGo& operator=(const LetGo&) = delete;
+
+ private:
+  CallLock& lock_;
+  int holds_;
+};
+
+StreamPlayer::Playback::Playback() {
+  shared.mutex = CreateMutexA(nullptr, FALSE, nullptr);  // one playback per process
+  shared.running = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  shared.waveOut = &device;
+}
+
+StreamPlayer::Playback::~Playback() {
+  if (thread) CloseHandle(thread);
+  CloseHandle(shared.mutex);
+  CloseHandle(shared.running);
+}
+
+StreamPlayer::StreamPlayer() {}
 
 StreamPlayer::~StreamPlayer() {
-  ReleasePlayback();
-  if (shared_.mutex) CloseHandle(shared_.mutex);
-  CloseHandle(shared_.running);
+  if (!Running()) return;
+  RequestStop(*current_, paused_);
+  EndThread(*current_);
 }
 
 void StreamPlayer::Delete() {
-  Stop();
+  Turn turn(this);
+  // A playback started while a stop waited stands against that stop, not
+  // against the end of the object.
+  do StopLocked();
+  while (Running());
   prepared_ = false;
   path_[0] = 0;
   notify_ = nullptr;
   trackbar_ = nullptr;
-  shared_.notify = nullptr;
-  shared_.trackbar = nullptr;
 }
 
 bool StreamPlayer::PathFits(const char* path) {
@@ -56,28 +143,22 @@ StreamPlayer::Preparation StreamPlayer::Build(const char* path, bool growing,
 
 bool StreamPlayer::Install(Preparation& p, unsigned call) {
   // Another call came in under a box, or a thread plays: that state stands.
-  if (call != calls_ || thread_) return false;
+  if (call != calls_ || Running()) return false;
   prepared_ = p.prepared;
-  shared_.notify = notify_;
-  if (shared_.mutex) CloseHandle(shared_.mutex);
-  shared_.mutex = CreateMutexA(nullptr, FALSE, nullptr);  // one playback per process
-  shared_.stopRequested = 0;
-  shared_.ended = 0;
-  shared_.seekRequested = 0;
-  shared_.seekTarget = 0;
-  shared_.reader = std::move(p.reader);
-  shared_.header = std::move(p.header);
-  shared_.waveOut = &waveOut_;
-  shared_.mono = 0;
-  shared_.scaleFlag = 0;
-  shared_.scale = 32768.0f;
-  shared_.trackbar = trackbar_;
-  shared_.trackbarFollowing = 1;
-  shared_.outputKind = 0;
-  if (!prepared_ || growing_) return true;
+  current_.reset();
+  if (!prepared_) return true;
+  auto playback = std::make_shared<Playback>();
+  PlaybackShared& s = playback->shared;
+  s.notify = notify_;
+  s.reader = std::move(p.reader);
+  s.header = std::move(p.header);
+  s.currentFrame = s.reader->CurrentFrame();
+  s.trackbar = trackbar_;
+  current_ = playback;
+  if (growing_) return true;
 
-  header_ = *shared_.header;
-  total_ = shared_.reader->TrackbarTotal(header_);
+  header_ = *s.header;
+  total_ = s.reader->TrackbarTotal(header_);
   step_ = total_ < 32 ? 1 : total_ / 32;
   if (trackbar_) {
     SendMessageA(trackbar_, TBM_SETRANGEMIN, FALSE, 0);
@@ -99,12 +180,18 @@ int StreamPlayer::OpenGrowing(const char* path, int expectedSize, HWND notify, H
 
 int StreamPlayer::OpenFile(const char* path, bool growing, int expectedSize, HWND notify,
                            HWND trackbar) {
-  Stop();
+  Turn turn(this);
+  StopLocked();
   const unsigned call = ++calls_;
-  const bool fits = PathFits(path);
+  const HWND owner = notify_;
+  bool fits;
   Preparation p;
-  if (fits) p = Build(path, growing, expectedSize, notify_);
-  if (call != calls_ || thread_) return 0;
+  {
+    LetGo boxes(this);
+    fits = PathFits(path);
+    if (fits) p = Build(path, growing, expectedSize, owner);
+  }
+  if (call != calls_ || Running()) return 0;
   growing_ = growing;
   expectedSize_ = expectedSize;
   trackbar_ = trackbar;
@@ -114,117 +201,132 @@ int StreamPlayer::OpenFile(const char* path, bool growing, int expectedSize, HWN
     path_[0] = 0;
   Install(p, call);
   notify_ = notify;
-  shared_.notify = notify;
+  if (current_) current_->shared.notify = notify;
   return prepared_ ? 1 : 0;
 }
 
-void StreamPlayer::Resume() {
+void StreamPlayer::Resume(Playback& p) {
   outputActive_ = true;
   paused_ = false;
-  shared_.paused = 0;
-  if (waveOut_) waveOutRestart(waveOut_);
-  SetEvent(shared_.running);
+  p.shared.paused = 0;
+  if (p.device) waveOutRestart(p.device);
+  SetEvent(p.shared.running);
 }
 
 void StreamPlayer::Play() {
+  Turn turn(this);
   if (!prepared_) return;
-  if (paused_ && thread_ && !shared_.ended) {
-    Resume();
+  std::shared_ptr<Playback> playback = Running() ? current_ : nullptr;
+  if (paused_ && playback && !playback->shared.ended) {
+    Resume(*playback);
   } else {
-    Stop();
+    StopLocked();
     const unsigned call = ++calls_;
     const std::string path(path_);
-    Preparation p = Build(path.c_str(), growing_, expectedSize_, notify_);
-    if (!Install(p, call) || !prepared_) return;
-    shared_.stopRequested = 0;
-    shared_.seekRequested = 1;
-    SetEvent(shared_.running);
-    thread_ = CreateThread(nullptr, 0, DecodeThread, &shared_, 0, &threadId_);
-    if (!thread_) return;
-    SetThreadPriority(thread_, THREAD_PRIORITY_ABOVE_NORMAL);
+    const bool growing = growing_;
+    const int expectedSize = expectedSize_;
+    const HWND owner = notify_;
+    Preparation p;
+    {
+      LetGo boxes(this);
+      p = Build(path.c_str(), growing, expectedSize, owner);
+    }
+    // Install may send to a trackbar of another thread, and a call of this
+    // one can come in meanwhile.
+    if (!Install(p, call) || !prepared_ || call != calls_ || Running()) return;
+    playback = current_;
+    playback->shared.seekRequested = 1;
+    playback->thread = CreateThread(nullptr, 0, DecodeThread, &playback->shared, 0, &playback->threadId);
+    if (!playback->thread) return;
+    SetThreadPriority(playback->thread, THREAD_PRIORITY_ABOVE_NORMAL);
     outputActive_ = true;
   }
   playing_ = true;
   if (notify_) PostMessageA(notify_, WM_PLAYER_NOTIFY, PLAYER_NOTIFY_STARTED, 0);
 }
 
-// Waits up to `ms` for the decoding thread, handling meanwhile what other
-// threads send to this one: a box of the thread, owned by a window of this
-// one, disables and enables its owner so. Posted messages wait.
-bool StreamPlayer::WaitForThread(DWORD ms) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    const DWORD spent = GetTickCount() - start;
-    DWORD got = MsgWaitForMultipleObjects(1, &thread_, FALSE, spent >= ms ? 0 : ms - spent,
-                                          QS_SENDMESSAGE);
-    if (got == WAIT_OBJECT_0) return true;
-    if (got != WAIT_OBJECT_0 + 1) return false;
-  }
-}
-
-// Ends the decoding thread: a stop request that it takes at the next frame
-// (or in a wait for the device), termination after 1000 ms. A box the
-// thread shows is closed, never cut short: that would leave its owner
-// disabled for good, and the sink unfreed.
-void StreamPlayer::ReleasePlayback() {
-  if (!thread_) return;
-  SuspendThread(thread_);
-  SetThreadPriority(thread_, THREAD_PRIORITY_HIGHEST);
-  ResumeThread(thread_);
-  // Raised before a paused thread is let go, so that it decodes and queues
-  // nothing more, and before the mutex, so that a thread waiting inside a
-  // seek for a growing file gives up and lets go of the mutex.
-  shared_.stopRequested = 1;
-  if (paused_) {
-    paused_ = false;
-    shared_.paused = 0;
-    if (waveOut_) {
-      waveOutReset(waveOut_);
-      waveOutRestart(waveOut_);
+// Asks the decoding thread to stop at its next frame (or in a wait for the
+// device), raised before a paused thread is let go so that it decodes and
+// queues nothing more, and before the lock is taken, so that a thread
+// waiting inside a seek for a growing file gives up and lets go of it.
+void StreamPlayer::RequestStop(Playback& p, bool paused) {
+  SuspendThread(p.thread);
+  SetThreadPriority(p.thread, THREAD_PRIORITY_HIGHEST);
+  ResumeThread(p.thread);
+  p.shared.stopRequested = 1;
+  if (paused) {
+    p.shared.paused = 0;
+    if (p.device) {
+      waveOutReset(p.device);
+      waveOutRestart(p.device);
     }
   }
-  SetEvent(shared_.running);
-  WaitForSingleObject(shared_.mutex, INFINITE);
-  if (shared_.ended) {
-    ReleaseMutex(shared_.mutex);
-  } else {
-    shared_.stopRequested = 1;
-    ReleaseMutex(shared_.mutex);
+  SetEvent(p.shared.running);
+}
+
+// Waits for the decoding thread of `p` to end, terminating it after 1000 ms.
+// A box the thread shows is closed, never cut short: that would leave its
+// owner disabled for good, and the sink unfreed.
+void StreamPlayer::EndThread(Playback& p) {
+  PlaybackShared& s = p.shared;
+  WaitHandlingSent(s.mutex, INFINITE);
+  const bool ended = s.ended != 0;
+  if (!ended) s.stopRequested = 1;
+  ReleaseMutex(s.mutex);
+  if (!ended) {
     const DWORD kSliceMs = 50, kStopMs = 1000, kBoxMs = 30000;
     DWORD waited = 0, boxed = 0;
-    while (!WaitForThread(kSliceMs)) {
-      if (shared_.inBox && boxed < kBoxMs) {
-        CloseUserMessages(threadId_);
+    while (!WaitHandlingSent(p.thread, kSliceMs)) {
+      if (s.inBox && boxed < kBoxMs) {
+        CloseUserMessages(p.threadId);
         boxed += kSliceMs;
       } else if ((waited += kSliceMs) >= kStopMs || boxed >= kBoxMs) {
-        TerminateThread(thread_, 2);
-        if (shared_.inBox && shared_.notify) EnableWindow(shared_.notify, TRUE);
-        if (waveOut_) {
-          waveOutReset(waveOut_);
-          waveOutClose(waveOut_);
-          waveOut_ = nullptr;
-        }
+        Terminate(p);
         break;
       }
     }
   }
-  WaitForSingleObject(thread_, 1000);
-  CloseHandle(thread_);
-  thread_ = nullptr;
+  WaitHandlingSent(p.thread, 1000);
+}
+
+// Two stops may wait for one thread; it is terminated once.
+void StreamPlayer::Terminate(Playback& p) {
+  if (InterlockedExchange(&p.terminated, 1)) return;
+  TerminateThread(p.thread, 2);
+  if (p.shared.inBox && p.shared.notify) EnableWindow(p.shared.notify, TRUE);
+  if (HWAVEOUT device = p.device) {
+    waveOutReset(device);
+    waveOutClose(device);
+    p.device = nullptr;
+  }
 }
 
 void StreamPlayer::Stop() {
-  ++calls_;
+  Turn turn(this);
+  StopLocked();
+}
+
+void StreamPlayer::StopLocked() {
+  const unsigned call = ++calls_;
   outputActive_ = false;
   seeking_ = false;
-  ReleasePlayback();
+  const bool paused = paused_;
   playing_ = false;
   paused_ = false;
-  shared_.paused = 0;
-  shared_.reader.reset();
-  shared_.header.reset();
+  if (Running()) {
+    // Its own hold of the playback: a call made during the wait may
+    // replace the player's.
+    std::shared_ptr<Playback> playback = current_;
+    RequestStop(*playback, paused);
+    {
+      LetGo wait(this);
+      EndThread(*playback);
+    }
+    // A call made while this one waited stands: it stopped this playback
+    // too, and may have started another one, left to play.
+    if (call != calls_) return;
+  }
+  current_.reset();  // the reader, the header and the lock go with it
   if (trackbar_) {
     if (GetWindowThreadProcessId(trackbar_, nullptr) == GetCurrentThreadId()) {
       // Positions the thread posted before it ended must not move the thumb
@@ -240,107 +342,116 @@ void StreamPlayer::Stop() {
     }
   }
   if (notify_) PostMessageA(notify_, WM_PLAYER_NOTIFY, PLAYER_NOTIFY_STOPPED, 0);
-  if (shared_.mutex) {
-    CloseHandle(shared_.mutex);
-    shared_.mutex = nullptr;
-  }
 }
 
 void StreamPlayer::Pause() {
+  Turn turn(this);
   if (playing_) {
     playing_ = false;
     paused_ = true;
     if (prepared_) {
-      shared_.paused = 1;
-      ResetEvent(shared_.running);
-      if (waveOut_) waveOutPause(waveOut_);
+      if (Playback* p = current_.get()) {
+        p->shared.paused = 1;
+        ResetEvent(p->shared.running);
+        if (p->device) waveOutPause(p->device);
+      }
     } else if (MCIERROR error = mciSendStringA("pause sounder", nullptr, 0, nullptr)) {
       char text[256] = {};
       mciGetErrorStringA(error, text, sizeof text);
-      ShowUserMessage(notify_, text, "Could not pause", MB_OK | MB_ICONWARNING);
+      const HWND owner = notify_;
+      LetGo box(this);
+      ShowUserMessage(owner, text, "Could not pause", MB_OK | MB_ICONWARNING);
     }
-  } else if (paused_ && thread_) {
-    Resume();
+  } else if (paused_ && Running()) {
+    Resume(*current_);
     playing_ = true;
   }
 }
 
-int StreamPlayer::CurrentFrame() {
-  WaitForSingleObject(shared_.mutex, INFINITE);
-  int n = shared_.reader->CurrentFrame();
-  ReleaseMutex(shared_.mutex);
+// The frame the decoding thread is at (the prepared file's first before it runs).
+int StreamPlayer::CurrentFrame(Playback& p) {
+  WaitForSingleObject(p.shared.mutex, INFINITE);
+  int n = p.shared.currentFrame;
+  ReleaseMutex(p.shared.mutex);
   return n;
 }
 
-void StreamPlayer::RequestSeek(int frame) {
-  WaitForSingleObject(shared_.mutex, INFINITE);
-  shared_.seekTarget = frame;
-  shared_.seekRequested = 1;
-  ReleaseMutex(shared_.mutex);
+void StreamPlayer::RequestSeek(Playback& p, int frame) {
+  WaitForSingleObject(p.shared.mutex, INFINITE);
+  p.shared.seekTarget = frame;
+  p.shared.seekRequested = 1;
+  ReleaseMutex(p.shared.mutex);
 }
 
 void StreamPlayer::SkipForward() {
-  if (!shared_.reader || !shared_.mutex) return;
-  int n = CurrentFrame();
+  Turn turn(this);
+  if (!current_) return;
+  int n = CurrentFrame(*current_);
   if (n + step_ >= total_) return;
-  RequestSeek(n + step_);
+  RequestSeek(*current_, n + step_);
 }
 
 void StreamPlayer::SkipBack() {
-  if (!shared_.reader || !shared_.mutex) return;
-  int n = CurrentFrame() - step_;
-  RequestSeek(n < 0 ? 0 : n);
+  Turn turn(this);
+  if (!current_) return;
+  int n = CurrentFrame(*current_) - step_;
+  RequestSeek(*current_, n < 0 ? 0 : n);
 }
 
-// A stopped player has no mutex (Stop closed it) and no thread to share with.
-void StreamPlayer::LockShared() {
-  if (shared_.mutex) WaitForSingleObject(shared_.mutex, INFINITE);
-}
-
-void StreamPlayer::UnlockShared() {
-  if (shared_.mutex) ReleaseMutex(shared_.mutex);
-}
-
+// A stopped player has no playback to share the request with.
 int StreamPlayer::SeekToFrame(int frame) {
+  Turn turn(this);
   if (!prepared_) return 0;
   if (frame < 0 || frame > total_) return total_;
-  LockShared();
-  shared_.seekTarget = frame;
-  shared_.seekRequested = 1;
-  shared_.trackbarFollowing = 1;
-  UnlockShared();
+  if (Playback* p = current_.get()) {
+    WaitForSingleObject(p->shared.mutex, INFINITE);
+    p->shared.seekTarget = frame;
+    p->shared.seekRequested = 1;
+    p->shared.trackbarFollowing = 1;
+    ReleaseMutex(p->shared.mutex);
+  }
   return 1;
 }
 
 int StreamPlayer::HoldTrackbar() {
+  Turn turn(this);
   if (!prepared_) return 0;
-  LockShared();
-  shared_.trackbarFollowing = 0;
-  UnlockShared();
+  if (Playback* p = current_.get()) {
+    WaitForSingleObject(p->shared.mutex, INFINITE);
+    p->shared.trackbarFollowing = 0;
+    ReleaseMutex(p->shared.mutex);
+  }
   return 1;
 }
 
 int StreamPlayer::SetVolume(unsigned right, unsigned left) {
-  if (!outputActive_ || !waveOut_) return 0;
-  return waveOutSetVolume(waveOut_, (right << 16) + (left & 0xFFFF));
+  Turn turn(this);
+  if (!outputActive_ || !current_ || !current_->device) return 0;
+  return waveOutSetVolume(current_->device, (right << 16) + (left & 0xFFFF));
 }
 
 int StreamPlayer::GetDuration(const char* path) {
+  Turn turn(this);
   if (growing_) return 0;
+  const HWND owner = notify_;
+  LetGo boxes(this);
   FrameReader reader(path);
   FrameHeader header;
   if (!reader.ReadHeader(header)) {
-    ShowUserMessage(notify_, "No header found!", "File format error", MB_OK | MB_ICONERROR);
+    ShowUserMessage(owner, "No header found!", "File format error", MB_OK | MB_ICONERROR);
     return 0;
   }
   return static_cast<int>(reader.FrameCount(header) * header.MsPerFrame() / 1000);
 }
 
 PlayerFileInfo* StreamPlayer::GetFileInfo(const char* path) {
+  Turn turn(this);
+  const HWND owner = notify_;
+  LetGo boxes(this);
   FrameReader reader(path);
   FrameHeader h;
   if (!reader.ReadHeader(h)) {
-    ShowUserMessage(notify_, "Header is invalid or corrupt!", "File format error",
+    ShowUserMessage(owner, "Header is invalid or corrupt!", "File format error",
                     MB_OK | MB_ICONERROR);
     return nullptr;
   }
@@ -362,6 +473,7 @@ PlayerFileInfo* StreamPlayer::GetFileInfo(const char* path) {
 }
 
 int StreamPlayer::IsDeviceAvailable() {
+  Turn turn(this);
   WAVEFORMATEX f = {};
   f.wFormatTag = WAVE_FORMAT_PCM;
   f.nChannels = 2;

@@ -81,17 +81,58 @@ def lzw_codes(indexes):
     return codes
 
 
+def solid_lzw_codes(index, count, min_size):
+    """(code, width) pairs for `count` pixels that are all `index`: after a
+    clear code the strings sent are 1, 2, 3, ... pixels long, each the one
+    the table gained last, so that a code stands for ever more pixels."""
+    clear, end = 1 << min_size, (1 << min_size) + 1
+    codes = []
+    sent = 0  # codes since the last clear; the reader then knows end + sent - 1 codes
+
+    def emit(code):
+        nonlocal sent
+        sent += 1
+        codes.append((code, min(12, max(min_size + 1, (end + sent - 1).bit_length()))))
+
+    emit(clear)
+    sent, length, left = 0, 1, count
+    while left > 0:
+        if end + sent + 1 > 4095:  # the string it would add no longer fits
+            emit(clear)
+            sent, length = 0, 1
+        n = min(length, left)
+        emit(index if n == 1 else end + n - 1)
+        left -= n
+        length += 1
+    emit(end)
+    return codes
+
+
 def pack_codes(codes, width=9):
+    """Codes packed least significant bit first: each a number sent `width`
+    bits wide, or a (code, width) pair."""
     out, acc, bits = bytearray(), 0, 0
     for c in codes:
-        acc |= c << bits
-        bits += width
+        code, w = c if isinstance(c, tuple) else (c, width)
+        acc |= code << bits
+        bits += w
         while bits >= 8:
             out.append(acc & 0xFF)
             acc >>= 8
             bits -= 8
     if bits:
         out.append(acc & 0xFF)
+    return bytes(out)
+
+
+def sub_blocks(data):
+    """Data as GIF sub-blocks of up to 255 bytes, then the terminator."""
+    out = bytearray()
+    for k in range(0, len(data), 255):
+        chunk = data[k:k + 255]
+        out.append(len(chunk))
+        out += chunk
+    out.append(0)
     return bytes(out)
 
 
@@ -117,12 +158,7 @@ def animated_gif_frames(palette, frames, size, delay_cs=10):
         data += struct.pack("<BBBBHBB", 0x21, 0xF9, 4, 0, delay_cs, 0, 0)
         data += struct.pack("<BHHHHB", 0x2C, 0, 0, size, size, 0)
         data.append(8)
-        packed = pack_codes(lzw_codes(pixels))
-        for k in range(0, len(packed), 255):
-            chunk = packed[k:k + 255]
-            data.append(len(chunk))
-            data += chunk
-        data.append(0)
+        data += sub_blocks(pack_codes(lzw_codes(pixels)))
     data.append(0x3B)
     return bytes(data)
 

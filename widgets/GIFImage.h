@@ -26,6 +26,15 @@ extern const char* const SWrongGIFColors;     // "Wrong number of colors; must b
 extern const char* const SBadGIFExtension;    // "Unrecognized extension block: %.2x"
 extern const char* const SNoGIFData;          // "No GIF Data to write"
 extern const char* const SChangeGIFSize;      // "Cannot change the Size of a GIF image"
+extern const char* const SGIFTooLarge;        // "GIF image is too large: its frames exceed 16777216 pixels"
+
+// Pixels one image may hold decoded: the frames of a file together, each
+// row counted to a multiple of 4 (as an 8-bit bitmap stores it, the most a
+// frame takes), and the screen a frame is composed on. At most 16 MB of
+// frames (48 MB for a composed 24-bit screen) keeps the main window's four
+// animations well inside a 32-bit program's address space. A file whose
+// frames ask for more, however small the file, is refused at load.
+constexpr int64_t kGIFPixelBudget = 16ll * 1024 * 1024;
 
 // Bits per pixel of a colour count: 1 for 2 up to 8 for 256; any other
 // count fails with SWrongGIFColors.
@@ -177,7 +186,8 @@ class TGIFImage : public TGraphic {
   void Clear();
   void NewHeader();
   void ReadFromMemory(const uint8_t* data, size_t size, bool decodeFirst);
-  void ReadImage(class GifReader& in, std::vector<std::unique_ptr<TExtension>>& gathered);
+  // pixels: what the frames read so far take of the budget.
+  void ReadImage(class GifReader& in, std::vector<std::unique_ptr<TExtension>>& gathered, int64_t& pixels);
   void WriteTo(TStream* stream);
   void UpdateScreenSize();
   void AssignCursor(TAniCursorImage* cursor);

@@ -4,19 +4,12 @@
 
 #include "GIFImage.h"
 
-namespace {
-
-// The largest screen composed (48 MB at 24 bits per pixel); a larger one
-// shows its frames alone.
-constexpr int64_t kMaxComposedPixels = 16ll * 1024 * 1024;
-
-}  // namespace
-
 std::unique_ptr<TBitmap> TGIFImage::ComposeFrame(int index, bool transparency, TColor& transparentColor) {
   transparentColor = clNone;
   if (frames_.empty() || screenWidth_ == 0 || screenHeight_ == 0) return nullptr;
   int last = std::max(0, std::min(index, Count() - 1));
-  if (static_cast<int64_t>(screenWidth_) * screenHeight_ > kMaxComposedPixels) {
+  // A screen larger than the budget shows its frames alone.
+  if (static_cast<int64_t>(screenWidth_) * screenHeight_ > kGIFPixelBudget) {
     TGIFFrame* frame = frames_[static_cast<size_t>(last)];
     auto alone = std::make_unique<TBitmap>();
     alone->Assign(frame->Bitmap());

@@ -5,13 +5,6 @@
 #include "GIFImage.h"
 #include "VclUtils.h"
 
-namespace {
-
-// Pixels of any bitmap kept whole in memory.
-constexpr int64_t kMaxFramePixels = 64ll * 1024 * 1024;
-
-}  // namespace
-
 TExtension::TExtension(TExtensionKind kind) : Kind(kind) {
   if (kind == ekGraphicControl) Fixed[0] = 4;
 }
@@ -184,7 +177,7 @@ void TGIFFrame::Decode() {
     // No code yields more than 4096 pixels, and every code takes 3 bits or more.
     auto dataBits = static_cast<int64_t>(item_->ZipData.Size()) * 8;
     int64_t pixels = static_cast<int64_t>(w) * h;
-    if (pixels > kMaxFramePixels || pixels > (dataBits / 3 + 1) * 4096)
+    if (pixels > kGIFPixelBudget || pixels > (dataBits / 3 + 1) * 4096)
       throw EInvalidGraphicOperation(SGIFDecodeError);
     bmp->SetPixelFormat(bits == 1 ? pf1bit : bits == 4 ? pf4bit : pf8bit);
     bmp->SetSize(w, h);

@@ -15,6 +15,7 @@ const char* const SWrongGIFColors = "Wrong number of colors; must be a power of 
 const char* const SBadGIFExtension = "Unrecognized extension block: %.2x";
 const char* const SNoGIFData = "No GIF Data to write";
 const char* const SChangeGIFSize = "Cannot change the Size of a GIF image";
+const char* const SGIFTooLarge = "GIF image is too large: its frames exceed 16777216 pixels";
 
 UINT GIFClipboardFormat() {
   static UINT format = RegisterClipboardFormatA("GIF Image");
@@ -301,6 +302,7 @@ void TGIFImage::ReadFromMemory(const uint8_t* data, size_t size, bool decodeFirs
   screenWidth_ = w;
   screenHeight_ = h;
   std::vector<std::unique_ptr<TExtension>> gathered;
+  int64_t pixels = 0;
   try {
     uint8_t b = in.AtEnd() ? ';' : in.Byte();
     while (b != 0 && b != ';') {
@@ -311,7 +313,7 @@ void TGIFImage::ReadFromMemory(const uint8_t* data, size_t size, bool decodeFirs
         b = in.AtEnd() ? ';' : in.Byte();
       }
       if (b == ',') {
-        ReadImage(in, gathered);
+        ReadImage(in, gathered, pixels);
         b = in.AtEnd() ? ';' : in.Byte();
         if (b != '!' && b != ',' && b != ';') throw EInvalidGraphicOperation(SGIFDecodeError);
         continue;
@@ -343,7 +345,8 @@ void TGIFImage::ReadFromMemory(const uint8_t* data, size_t size, bool decodeFirs
   Changed(this);
 }
 
-void TGIFImage::ReadImage(GifReader& in, std::vector<std::unique_ptr<TExtension>>& gathered) {
+void TGIFImage::ReadImage(GifReader& in, std::vector<std::unique_ptr<TExtension>>& gathered,
+                          int64_t& pixels) {
   auto frame = std::make_unique<TGIFFrame>(this);
   TGIFItem* item = frame->item_;
   if (header_->ColorMap.Count > 0) item->BitsPerPixel = static_cast<uint8_t>(GifColorBits(header_->ColorMap.Count));
@@ -353,6 +356,8 @@ void TGIFImage::ReadImage(GifReader& in, std::vector<std::unique_ptr<TExtension>
   frame->Top = in.Word();
   item->Width = in.Word();
   item->Height = in.Word();
+  pixels += (static_cast<int64_t>(item->Width) + 3) / 4 * 4 * item->Height;
+  if (pixels > kGIFPixelBudget) throw EInvalidGraphicOperation(SGIFTooLarge);
   uint8_t packed = in.Byte();
   frame->Interlaced = item->Interlaced = (packed & 0x40) != 0;
   if (packed & 0x80) {

@@ -14,6 +14,8 @@ TSplitterBar::TSplitterBar(TComponent* owner) : TPanel(owner) {
 TSplitterBar::~TSplitterBar() {
   Destroying();
   if (dragging_) EndDrag();
+  // An Escape's give-back may still be on its way to the freed window.
+  RestoreKeys();
 }
 
 TWinControl* TSplitterBar::Checked(TWinControl* control) {
@@ -169,6 +171,7 @@ void TSplitterBar::MouseDown(TMouseButton button, TShiftState shift, int x, int 
   form_ = GetParentForm(this);
   if (!form_) return;
   dragging_ = true;
+  ++drag_;
   SetMouseCapture(true);
   RestoreKeys();  // from a drag that ended inside the key handler
   // The focused control of the form (or the form) lends its key handler.
@@ -264,7 +267,8 @@ constexpr UINT kRestoreKeys = WM_APP + 0x3E10;
 
 LRESULT TSplitterBar::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == kRestoreKeys) {
-    RestoreKeys();
+    // Only for the drag that posted it: a later one holds the keys now.
+    if (static_cast<unsigned>(wp) == drag_ && !dragging_) RestoreKeys();
     return 0;
   }
   return TPanel::WndProc(msg, wp, lp);
@@ -289,7 +293,7 @@ void TSplitterBar::EndDrag(bool restoreKeysNow) {
   if (restoreKeysNow || !HandleAllocated())
     RestoreKeys();
   else
-    PostMessageA(Handle(), kRestoreKeys, 0, 0);
+    PostMessageA(Handle(), kRestoreKeys, drag_, 0);
   SetMouseCapture(false);
   UpdateCursor();
 }

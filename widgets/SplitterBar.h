@@ -52,6 +52,7 @@ class TSplitterBar : public TPanel {
   TWinControl* first_ = nullptr;
   TWinControl* second_ = nullptr;
   bool dragging_ = false;
+  unsigned drag_ = 0;  // counts the drags: a posted give-back names its own
   int style_ = 0;
   POINT offset_ = {0, 0};
   RECT limits_ = {0, 0, 0, 0};

@@ -34,7 +34,8 @@ bool TTezWebLabel::PlainOpen() {
 }
 
 bool TTezWebLabel::OpenWebLink() {
-  if (WebLink.empty()) return false;
+  // A link that begins with "-" would reach the browser as a switch.
+  if (WebLink.empty() || WebLink[0] == '-') return false;
   if (!FindHtmlApp) return PlainOpen();
   char program[MAX_PATH + 1] = {};
   auto found = reinterpret_cast<INT_PTR>(FindExecutableA(LocalHtmlPage.c_str(), "", program));
@@ -42,9 +43,12 @@ bool TTezWebLabel::OpenWebLink() {
   std::string upper = program;
   for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   if (upper.find("AOL") != std::string::npos) return PlainOpen();
-  // The link goes as one quoted parameter; a quote inside it is escaped.
+  // The link goes as one quoted parameter; a quote inside it is escaped,
+  // and backslashes before the closing quote are doubled so that they
+  // stay backslashes rather than escape it.
   std::string quoted = "\"";
   for (char c : WebLink) quoted += c == '"' ? std::string("%22") : std::string(1, c);
+  for (size_t i = WebLink.size(); i > 0 && WebLink[i - 1] == '\\'; --i) quoted += '\\';
   quoted += "\"";
   auto r = reinterpret_cast<INT_PTR>(
       ShellExecuteA(GetDesktopWindow(), "open", program, quoted.c_str(), nullptr, SW_SHOWNORMAL));

@@ -17,7 +17,8 @@ class TTezWebLabel : public TLabel {
 
   // Opens WebLink: through the program registered for LocalHtmlPage (with
   // the link as its quoted parameter) when FindHtmlApp, else with the
-  // shell's default verb. False for an empty link or a failure.
+  // shell's default verb. False for an empty link, a link that begins
+  // with "-" (a browser would take it as a switch) or a failure.
   bool OpenWebLink();
 
  protected:

@@ -395,3 +395,41 @@ TEST(GIFAnimator, DragsOntoTheFormAndPopsItsMenu) {
   EXPECT_EQ(animator->Height(), 20);  // its own height, as AutoSize gives it
   EXPECT_EQ(animator->Top(), form.ClientHeight() - animator->Height());
 }
+
+// An image may hold 16 M pixels of frames. One at the edge (16 frames of
+// 1024 x 1024 on a screen of 16 x 16) loads and plays every frame; one row
+// more is refused at load, with the frames read before it kept.
+TEST(GIFAnimator, AnImageAtItsPixelBudgetPlaysAndOneRowMoreIsRefused) {
+  Application->Initialize();
+  AnimatorForm form(nullptr);
+  auto* animator = new TGIFAnimator(&form);
+  animator->SetAutoSize(false);
+  animator->SetBounds(10, 10, 32, 32);
+  animator->SetParent(&form);
+  LoadInto(animator, "budget.gif");
+  ASSERT_EQ(animator->Image()->Count(), 16);
+  form.Show();
+  UpdateWindow(form.Handle());
+  const auto colour = [](int i) { return RGB((i * 53) % 256, (i * 97 + 40) % 256, (i * 151 + 80) % 256); };
+  std::vector<int> shown;
+  animator->OnFrameChanged = [&](TObject*) { shown.push_back(animator->FrameIndex()); };
+  std::vector<std::pair<int, COLORREF>> seen;
+  animator->SetAnimate(true);
+  EXPECT_TRUE(PumpUntil([&] {
+    seen.push_back({animator->FrameIndex(), WindowPixel(form.Handle(), 15, 15)});
+    return shown.size() >= 16;
+  }, 60000));
+  animator->SetAnimate(false);
+  std::vector<int> expected;
+  for (int i = 1; i <= 16; ++i) expected.push_back(i % 16);
+  EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + std::min<size_t>(shown.size(), 16)), expected);
+  for (const auto& [frame, pixel] : seen) EXPECT_EQ(pixel, colour(frame)) << frame;
+
+  try {
+    LoadInto(animator, "overbudget.gif");
+    ADD_FAILURE() << "loaded";
+  } catch (const EInvalidGraphicOperation& e) {
+    EXPECT_EQ(e.Message(), "GIF image is too large: its frames exceed 16777216 pixels");
+  }
+  EXPECT_EQ(animator->Image()->Count(), 15);
+}

@@ -262,7 +262,7 @@ TEST(GifRead, BrokenFilesGiveTheirError) {
        "GIF code size not in range 2 to 9"},
       {"string code after a clear", MakeGif(4, 1, Lzw(2, {{4, 3}, {6, 3}, {5, 3}})), "GIF encoded data is corrupt"},
       {"huge frame, tiny data", MakeGif(65535, 65535, Lzw(2, {{4, 3}, {0, 3}, {5, 3}})),
-       "GIF encoded data is corrupt"},
+       "GIF image is too large: its frames exceed 16777216 pixels"},
       {"4 M pixels, data for 24576", MakeGif(4096, 1024, Lzw(2, {{4, 3}, {0, 3}, {5, 3}})),
        "GIF encoded data is corrupt"},
   };

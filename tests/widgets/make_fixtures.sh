@@ -33,6 +33,8 @@ convert -delay 10 -dispose None frame0.ppm -delay 25 -dispose Background frame1.
         -delay 40 -dispose Previous frame2.ppm -loop 0 anim.gif
 # Three solid frames of 60 ms for the animator.
 convert -delay 6 solid0.ppm solid1.ppm solid2.ppm solid3.gif
+# At the edge of an image's pixel budget, and one row past it.
+python3 ../make_budget_gifs.py .
 # A full frame, a patch drawn over it at (2, 1), then the patch cleared.
 convert -dispose None -page 8x6+0+0 frame0.ppm -dispose Background -page 8x6+2+1 patch.ppm \
         -dispose None -page 8x6+0+0 frame2.ppm overlay.gif

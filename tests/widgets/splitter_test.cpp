@@ -173,3 +173,47 @@ TEST_F(SplitterTest, LostCaptureEndsTheDrag) {
   EXPECT_EQ(top_->Height(), 100);
   EXPECT_EQ(changed_, 0);
 }
+
+// The key handler given back after an Escape belongs to the drag that
+// Escape ended: a drag started before that is done keeps its own Escape,
+// and a splitter freed before it is done leaves nothing bound to itself.
+TEST_F(SplitterTest, AnEscapedDragGivesBackOnlyItsOwnKeys) {
+  const auto send = [this](UINT msg, int y) {
+    SendMessageA(bar_->Handle(), msg, msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(10, y));
+  };
+  send(WM_LBUTTONDOWN, 1);
+  HWND lender = Lender();
+  send(WM_MOUSEMOVE, 41);
+  SendMessageA(lender, WM_KEYDOWN, VK_ESCAPE, 1);
+  ASSERT_FALSE(bar_->Dragging());
+  send(WM_LBUTTONUP, 41);
+  // At once a second drag, before the first one's keys are given back.
+  send(WM_LBUTTONDOWN, 1);
+  ASSERT_TRUE(bar_->Dragging());
+  Application->ProcessMessages();
+  send(WM_MOUSEMOVE, 41);
+  KeyTo(lender, VK_ESCAPE);
+  EXPECT_FALSE(bar_->Dragging()) << "the second drag lost its Escape";
+  Mouse(WM_LBUTTONUP, 10, 41);
+  EXPECT_EQ(top_->Height(), 100);
+  EXPECT_EQ(changed_, 0);
+  EXPECT_TRUE(keys_.empty());
+  KeyTo(lender, 'B');
+  EXPECT_EQ(keys_, std::vector<WORD>{'B'});
+
+  // Escaped, then freed before its keys are given back: the lender holds
+  // its own handler again, not one bound to the freed splitter.
+  TWinControl* owner = TWinControl::FromHandle(lender);
+  ASSERT_NE(owner, nullptr);
+  const std::type_info& own = owner->OnKeyDown.target_type();
+  keys_.clear();
+  Mouse(WM_LBUTTONDOWN, 10, 1);
+  SendMessageA(lender, WM_KEYDOWN, VK_ESCAPE, 1);
+  ASSERT_FALSE(bar_->Dragging());
+  delete bar_;
+  bar_ = nullptr;
+  EXPECT_TRUE(owner->OnKeyDown.target_type() == own);
+  KeyTo(lender, VK_ESCAPE);
+  KeyTo(lender, 'C');
+  EXPECT_EQ(keys_, (std::vector<WORD>{VK_ESCAPE, 'C'}));
+}

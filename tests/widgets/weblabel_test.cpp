@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../forms/Pump.h"
 #include "Application.h"
@@ -97,18 +98,59 @@ class WebLabelTest : public ::testing::Test {
   std::string reports_;
 };
 
+// The arguments the stand-in was started with, as the system's parser
+// split them, less its own name.
+std::vector<std::string> Arguments(const std::string& log) {
+  std::vector<std::string> args;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("arg: ", 0) == 0) args.push_back(line.substr(5));
+  if (!args.empty()) args.erase(args.begin());
+  return args;
+}
+
 }  // namespace
 
 TEST_F(WebLabelTest, ClickOpensLinkQuotedThroughRegisteredProgram) {
   Register(kPageExt, PeerPath());
-  // One parameter, whatever the link holds: a quote inside it is escaped.
-  label_->WebLink = "http://127.0.0.1/a page?x=\"1\"&y=2";
-  ClickLabel();
-  EXPECT_EQ(clicks_, 1);
-  ASSERT_TRUE(WaitForLog("a page"));
-  EXPECT_NE(ReadAll(log_).find("\"http://127.0.0.1/a page?x=%221%22&y=2\""), std::string::npos)
-      << ReadAll(log_);
+  // The link reaches the browser as one argument, whatever it holds: a
+  // quote inside it is escaped, backslashes before the closing quote are
+  // not taken as escaping it.
+  const struct {
+    const char* link;
+    const char* arrives;
+  } cases[] = {
+      {"http://127.0.0.1/a page?x=\"1\"&y=2", "http://127.0.0.1/a page?x=%221%22&y=2"},
+      {"http://127.0.0.1/dir\\", "http://127.0.0.1/dir\\"},
+      {"http://127.0.0.1/two\\\\", "http://127.0.0.1/two\\\\"},
+      {"http://127.0.0.1/a\\b c\\", "http://127.0.0.1/a\\b c\\"},
+  };
+  int clicks = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    DeleteFileA(log_.c_str());
+    label_->WebLink = c.link;
+    ClickLabel();
+    EXPECT_EQ(clicks_, ++clicks);
+    ASSERT_TRUE(PumpUntil([&] { return !Arguments(ReadAll(log_)).empty(); }, 30000));
+    EXPECT_EQ(Arguments(ReadAll(log_)), std::vector<std::string>{c.arrives}) << ReadAll(log_);
+  }
   EXPECT_EQ(reports_, "");
+}
+
+// A link that begins with "-" would reach the browser as a switch: it is
+// not passed, and the click reports it.
+TEST_F(WebLabelTest, LinkThatLooksLikeASwitchIsNotPassed) {
+  Register(kPageExt, PeerPath());
+  label_->WebLink = "--new-window http://127.0.0.1/";
+  ClickLabel();
+  EXPECT_NE(reports_.find("--new-window"), std::string::npos) << reports_;
+  EXPECT_FALSE(label_->OpenWebLink());
+  // The stand-in logs the next link; the refused one never came before it.
+  label_->WebLink = "http://127.0.0.1/after";
+  ClickLabel();
+  ASSERT_TRUE(WaitForLog("after"));
+  EXPECT_EQ(ReadAll(log_).find("new-window"), std::string::npos) << ReadAll(log_);
 }
 
 TEST_F(WebLabelTest, ProgramUnderAolPathOpensWithDefaultVerb) {

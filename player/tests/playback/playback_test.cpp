@@ -26,7 +26,15 @@ struct Message {
 };
 std::vector<Message> received;
 
+// A "play this" message of the caller, handled by the notify window.
+const UINT kPlayThis = WM_APP + 7;
+void (*onPlayThis)() = nullptr;
+
 LRESULT CALLBACK NotifyProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == kPlayThis && onPlayThis) {
+    onPlayThis();
+    return 1;
+  }
   if (m == WM_PLAYER_NOTIFY || m == WM_PLAYER_FRAME || m == WM_PLAYER_SEEKED) {
     HWND trackbar = FindWindowExA(w, nullptr, TRACKBAR_CLASSA, nullptr);
     received.push_back({m, wp, lp, static_cast<int>(SendMessageA(trackbar, TBM_GETPOS, 0, 0))});
@@ -473,9 +481,9 @@ TEST_F(Playback, AMutexOfAnotherProgramHoldsNothingUp) {
 
 namespace {
 
-// The device reset of a seek, which the decoding thread makes while it
-// holds the lock it shares with the player, held until the test lets it
-// go (once, when armed).
+// A device reset (a seek's or a stop's, which the decoding thread makes
+// while it holds the lock it shares with the player), held until the test
+// lets it go (once, when armed), while a HeldResets lives.
 typedef MMRESULT(WINAPI* ResetCall)(HWAVEOUT);
 ResetCall realReset;
 std::atomic<bool> resetArmed{false};
@@ -488,17 +496,28 @@ MMRESULT WINAPI HeldReset(HWAVEOUT device) {
   return realReset(device);
 }
 
+struct HeldResets {
+  HeldResets() {
+    realReset = hook.Original<ResetCall>();
+    resetArmed = false;
+    resetEntered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    resetGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  }
+  ~HeldResets() {
+    CloseHandle(resetEntered);
+    CloseHandle(resetGo);
+  }
+  ImportHook hook{"winmm.dll", "waveOutReset", reinterpret_cast<void*>(&HeldReset)};
+};
+
 }  // namespace
 
 // A pause that comes while the decoding thread holds that lock holds the
 // thread only once it has let the lock go: the player's calls that take it
 // still answer while paused.
 TEST_F(Playback, APauseInsideTheLockLeavesTheLockFree) {
-  ImportHook hook("winmm.dll", "waveOutReset", reinterpret_cast<void*>(&HeldReset));
-  ASSERT_TRUE(hook.Installed());
-  realReset = hook.Original<ResetCall>();
-  resetEntered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  resetGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HeldResets held;
+  ASSERT_TRUE(held.hook.Installed());
   ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
   player_.Play();
   ASSERT_TRUE(PumpUntil([] { return LastFrame() >= 16; }));
@@ -513,8 +532,6 @@ TEST_F(Playback, APauseInsideTheLockLeavesTheLockFree) {
       << "a call of the player waited for a thread paused inside the lock";
   player_.Pause();  // playing again, and the call answers whatever it waited for
   hold.join();
-  CloseHandle(resetEntered);
-  CloseHandle(resetGo);
 }
 
 namespace {
@@ -794,13 +811,16 @@ TEST_F(Playback, LowSamplingRateLayer2KeepsWholeFramesAndTimes) {
 
 namespace {
 
-// What the user does while one of the player's boxes runs its loop: opens
-// and plays another file once, and closes every box.
-struct UnderBox {
+// A caller that opens and plays a file, and what Open answered it.
+struct OpeningCaller {
   StreamPlayer* player = nullptr;
   HWND notify = nullptr, trackbar = nullptr;
   int opened = -1;
-} underBox;
+};
+
+// What the user does while one of the player's boxes runs its loop: opens
+// and plays another file once, and closes every box.
+OpeningCaller underBox;
 
 void CALLBACK OpenAndPlayUnderTheBox(HWND, UINT, UINT_PTR, DWORD) {
   for (const char* caption : {"Invalid handle", "File format error"}) {
@@ -830,7 +850,7 @@ TEST_F(Playback, AnOpenAndPlayUnderAnErrorBoxPlayTheirFileWhole) {
       player_.Stop();  // prepared still, with the file closed
       ASSERT_TRUE(DeleteFileA("gone.mp2"));
     }
-    underBox = UnderBox{&player_, notify_, trackbar_, -1};
+    underBox = OpeningCaller{&player_, notify_, trackbar_, -1};
     received.clear();
     BoxesShown shown;
     UINT_PTR timer = SetTimer(nullptr, 0, 50, OpenAndPlayUnderTheBox);
@@ -932,6 +952,134 @@ TEST_F(Playback, AStopFromAnotherThreadLeavesTheThumbAtTheStart) {
   ASSERT_TRUE(done);
   HandleQueued();
   EXPECT_EQ(TrackbarPos(), 0);
+}
+
+// The player's calls from two threads take turns. A worker plays and
+// skips, seeks and holds while the window's thread stops, round after
+// round: no call meets a reader or a lock that another call is making or
+// freeing, and the player plays a file whole afterwards.
+TEST_F(Playback, CallsFromTwoThreadsTakeTurns) {
+  ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
+  std::atomic<bool> done{false}, over{false};
+  std::atomic<int> plays{0};
+  std::thread worker([&] {
+    while (!done) {
+      player_.Play();
+      ++plays;
+      for (int i = 0; i < 50 && !done; ++i) {
+        player_.SkipForward();
+        player_.SkipBack();
+        player_.SeekToFrame(i);
+        player_.HoldTrackbar();
+      }
+    }
+    over = true;
+  });
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    const int before = plays;
+    // The worker's calls send to the trackbar, a window of this thread.
+    EXPECT_TRUE(PumpUntil([&] { return plays > before; }));
+    player_.Stop();
+  }
+  done = true;
+  EXPECT_TRUE(PumpUntil([&] { return over.load(); }));
+  worker.join();
+  player_.Stop();
+  ASSERT_EQ(player_.Open("f40.mp2", notify_, trackbar_), 1);
+  Pump(50);
+  received.clear();
+  player_.Play();
+  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }));
+  EXPECT_EQ(Frames(), (std::vector<int>{0, 16, 32, 39}));
+  testkit::Recording played = Played("f40.mp2", 2);
+  EXPECT_TRUE(played.whole) << played.mismatch;
+}
+
+namespace {
+
+// What a "play this" message does: opens and plays a file. Sent while a
+// stop waits for the decoding thread, it runs inside the stop.
+OpeningCaller playThis;
+
+void OpenAndPlay() {
+  SetEvent(resetGo);  // the stopped thread may end now
+  playThis.opened = playThis.player->Open("long48.mp2", playThis.notify, playThis.trackbar);
+  playThis.player->Play();
+}
+
+}  // namespace
+
+// A playback started by a message that the caller's thread handles while
+// a stop waits for the decoding thread is left to play: the stop ends only
+// the thread it set out to end. The message comes while that thread,
+// stopping, resets the device.
+TEST_F(Playback, APlaybackStartedByAMessageSentDuringAStopPlaysOn) {
+  HeldResets held;
+  ASSERT_TRUE(held.hook.Installed());
+  playThis = OpeningCaller{&player_, notify_, trackbar_, -1};
+  onPlayThis = OpenAndPlay;
+  const int lastFrame = static_cast<int>(Decoded("long48.mp2").size() / 2 / 1152) - 1;
+
+  ASSERT_EQ(player_.Open("long48.mp2", notify_, trackbar_), 1);
+  player_.Play();
+  ASSERT_TRUE(PumpUntil([] { return LastFrame() >= 16; }));
+  std::thread sender([this] {
+    if (WaitForSingleObject(resetEntered, 30000) == WAIT_OBJECT_0) SendMessageA(notify_, kPlayThis, 0, 0);
+  });
+  resetArmed = true;
+  received.clear();
+  player_.Stop();
+  sender.join();
+  resetArmed = false;
+  ASSERT_EQ(playThis.opened, 1);
+  ASSERT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }))
+      << "the playback started during the stop was cut short";
+  EXPECT_EQ(LastFrame(), lastFrame);
+  // Started once, and no stop was reported after the start.
+  size_t started = received.size();
+  for (size_t i = 0; i < received.size(); ++i) {
+    const Message& m = received[i];
+    if (m.message != WM_PLAYER_NOTIFY) continue;
+    if (m.w == PLAYER_NOTIFY_STARTED) {
+      EXPECT_EQ(started, received.size()) << "started twice";
+      started = i;
+    }
+    if (m.w == PLAYER_NOTIFY_STOPPED) {
+      EXPECT_EQ(started, received.size()) << "a stop after the start";
+    }
+  }
+  EXPECT_LT(started, received.size());
+  testkit::Recording played = Played("long48.mp2", 2);
+  EXPECT_TRUE(played.whole) << played.mismatch;
+  onPlayThis = nullptr;
+}
+
+namespace {
+
+// A device whose close keeps answering that it still plays.
+typedef MMRESULT(WINAPI* CloseCall)(HWAVEOUT);
+std::atomic<int> closeCalls;
+HWAVEOUT keptOpen;
+MMRESULT WINAPI StillPlayingClose(HWAVEOUT device) {
+  ++closeCalls;
+  keptOpen = device;
+  return WAVERR_STILLPLAYING;
+}
+
+}  // namespace
+
+// The close of a device that keeps saying it still plays is tried 40
+// times, about 10 s, then given up: the playback ends all the same.
+TEST_F(Playback, ADeviceThatStaysPlayingIsClosedFortyTimesAtMost) {
+  ImportHook hook("winmm.dll", "waveOutClose", reinterpret_cast<void*>(&StillPlayingClose));
+  ASSERT_TRUE(hook.Installed());
+  closeCalls = 0;
+  ASSERT_EQ(player_.Open("f40.mp2", notify_, trackbar_), 1);
+  player_.Play();
+  EXPECT_TRUE(PumpUntil([] { return Has(PLAYER_NOTIFY_ENDED); }, 60000));
+  EXPECT_EQ(closeCalls, 40);
+  hook.Original<CloseCall>()(keptOpen);
 }
 
 // Outside a test the texts of the boxes are not kept; with the boxes off,
