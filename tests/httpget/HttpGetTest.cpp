@@ -408,10 +408,54 @@ TEST_F(HttpGet, SilenceEndsTheFetchAsFailedWithOneStop) {
   }
 }
 
+// A server that never falls silent still ends the fetch: one that keeps
+// sending a little (in the body, the header or the trailer) falls under the
+// rate floor, an endless stream meets the ceilings, endless trailer lines
+// meet the trailer's bound. Each ends as an item error with its hint and
+// one stop; a slow but steady body is fetched whole. The bounds are the
+// library's settings, short here; the server goes on far longer than the
+// wait.
+TEST_F(HttpGet, AFetchThatNeverEndsByItselfEndsAsAnItemError) {
+  ASSERT_EQ(1, p.init3(host, "\\\\.\\mailslot\\unused", Hook, 0, 0, "HttpIndex.inx"));
+  const std::string slow = "Download too slow: less than 1024 bytes in 3 seconds.";
+  struct Case { const char* path; const char* settings; std::string hint; } cases[] = {
+      {"/slow/100000?ms=300&k=1", "rateWindow=3000", slow},
+      {"/growheader?ms=300", "rateWindow=3000", slow},
+      {"/trailers?ms=300", "rateWindow=3000", slow},
+      {"/trailers?ms=0", "", "Failed to download item."},
+      {"/endless?ms=1000&k=16384", "maxFetchTime=3000", "Download took too long: over 3 seconds."},
+      {"/endless?ms=50&k=16384", "maxFetchBytes=200000", "Download too large: over 200000 bytes."},
+      {"/slow/30000?ms=100&k=1000", "rateWindow=3000", ""},  // 10 KB a second
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    WriteFile("HttpIndex.inx", std::string("[TezHttpGet.dll]\r\n") + c.settings + "\r\n");
+    Ini().ReloadFile(InCurrentDirectory("HttpIndex.inx").c_str());
+    g_mail.clear();
+    ClearTempFolder();
+    CDataItem item;
+    MakeItem(item, TestUrl(c.path));
+    p.operate(&item);
+    ASSERT_TRUE(WaitStop(30000));
+    TimerPeriodPassed(kFetchEndWaitMs);
+    EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
+    if (c.hint.empty()) {
+      EXPECT_TRUE(Errors().empty()) << Errors()[0];
+      EXPECT_EQ("30000", Key("lengthBytes"));
+      continue;
+    }
+    ASSERT_EQ(1u, Errors().size());
+    EXPECT_EQ(c.hint, Errors()[0]);
+    EXPECT_EQ("6", Key("recStatus"));
+    EXPECT_EQ(c.hint, Key("errorHint"));
+    EXPECT_TRUE(TempFiles().empty());
+  }
+}
+
 // The host that a request connects to is the one its HOST header names and
 // whose cookies it carries: a link (or a redirection) that an item would
-// read as naming another host is refused, and a link without a path still
-// names its host.
+// read as naming another host is refused; a host followed at once by a
+// query or a fragment, or without a path, is the one host named.
 TEST_F(HttpGet, OnlyTheConnectedHostIsNamedAndGetsItsCookies) {
   ASSERT_TRUE(InternetSetCookieA("http://victim.example/", "v", "1"));
   Init();
