@@ -617,9 +617,14 @@ TEST_F(LogPlugin, AStopOrAFailureAtAnyMomentEndsTheSendWithOneStopMail) {
       {"receiver silent past the time-out", "/log/silent", nullptr, true},
       {"receiver error", "/log/500", nullptr, true},
       {"no receiver address", "", nullptr, true},
+      // Never silent: a short rate window, set below, ends the one, the
+      // answer's bound the other.
+      {"receiver trickling its answer", "/log/trickle", nullptr, true},
+      {"receiver answering without end", "/log/endless", nullptr, true},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(StartLog(c.path, "timeout=500\r\n")) << c.what;
+    ASSERT_TRUE(StartLog(c.path, "timeout=500\r\n", "[TezLog.dll]\r\nrateWindow=3000\r\n"))
+        << c.what;
     WriteBytes("TezP1.inx", "a line\r\n");
     g_mail.clear();
     log.sendLog();
