@@ -794,12 +794,27 @@ class NetscapeCookieFile {
   std::string htm_;
 };
 
+// From either browser's store.
 TEST_F(HttpGet, ACookieWithAControlCharacterIsLeftOutAndTheFetchGoesOn) {
+  // Internet Explorer's, on a path of its own (other tests' cookies of the
+  // site may come along).
+  ASSERT_TRUE(InternetSetCookieA("http://127.0.0.1/cookie/ie", "bad", "x\ry; path=/cookie/ie"));
+  ASSERT_TRUE(InternetSetCookieA("http://127.0.0.1/cookie/ie", "good", "2; path=/cookie/ie"));
+  Init();
+  p.getLink(TestUrl("/cookie/ie/x").c_str(), "got.txt");
+  ASSERT_TRUE(WaitStop());
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+  const std::string sent = ReadFileText("got.txt");
+  EXPECT_NE(std::string::npos, sent.find("good=2")) << sent;
+  EXPECT_EQ(std::string::npos, sent.find("bad")) << sent;
+  p.close();
+
   WriteFile("ns-cookies.txt",
             "127.0.0.1\tFALSE\t/\tFALSE\t0\tbad\tx\ry\n"
             "127.0.0.1\tFALSE\t/\tFALSE\t0\tgood\t1\n");
   NetscapeCookieFile browser("ns-cookies.txt");
   Init();
+  g_mail.clear();
   p.getLink(TestUrl("/cookie").c_str(), "got.txt");
   ASSERT_TRUE(WaitStop());
   EXPECT_TRUE(Errors().empty()) << Errors()[0];
