@@ -463,11 +463,13 @@ TEST_F(HttpGet, OnlyTheConnectedHostIsNamedAndGetsItsCookies) {
   const std::string base = "http://127.0.0.1:" + port;
   const std::string twoHosts = "Bad URL: the link names two hosts";
   const std::string notFound = "Http error [404]: Link not found";
+  const std::string local = "127.0.0.1:" + port;
   // request: the request line expected, with host the header that follows.
   struct Case { std::string link, error, request, host; } cases[] = {
-      {base + "?@victim.example/x", twoHosts, "", ""},
-      {base + "#@victim.example/x", twoHosts, "", ""},
-      {TestUrl("/redirect/302?to=" + base + "?@victim.example/x"), twoHosts, "", ""},
+      {"http://x@victim.example@" + local + "/x", twoHosts, "", ""},
+      {TestUrl("/redirect/302?to=http://x@victim.example@" + local + "/x"), twoHosts, "", ""},
+      {base + "?@victim.example/x", notFound, "GET /?@victim.example/x HTTP/1.0", local},
+      {base + "#@victim.example/x", notFound, "GET / HTTP/1.0", local},
       {base, notFound, "GET / HTTP/1.0", "127.0.0.1:" + port},
       {base + "?id=5", notFound, "GET /?id=5 HTTP/1.0", "127.0.0.1:" + port},
       {TestUrl("/redirect/302?to=http://localhost:" + port), notFound, "GET / HTTP/1.0",
@@ -480,8 +482,18 @@ TEST_F(HttpGet, OnlyTheConnectedHostIsNamedAndGetsItsCookies) {
     g_mail.clear();
     return ReadFileText("seen.txt");
   };
-  seen();
-  for (const Case& c : cases) {
+  // Hosts without a port, followed at once by a query or a fragment, are
+  // reached through the test server as a proxy: the request line names the
+  // whole address.
+  const std::string farHost = "far.example:80";
+  const Case viaProxy[] = {
+      {"http://far.example?next=/a", notFound, "GET http://far.example/?next=/a HTTP/1.0",
+       farHost},
+      {"http://far.example#/frag", notFound, "GET http://far.example/ HTTP/1.0", farHost},
+      {TestUrl("/redirect/302?to=http://far.example?next=/a"), notFound,
+       "GET http://far.example/?next=/a HTTP/1.0", farHost},
+  };
+  auto check = [&](const Case& c) {
     SCOPED_TRACE(c.link);
     CDataItem item;
     MakeItem(item, c.link);
@@ -494,7 +506,7 @@ TEST_F(HttpGet, OnlyTheConnectedHostIsNamedAndGetsItsCookies) {
     const std::string heads = seen();
     EXPECT_EQ(std::string::npos, heads.find("v=1")) << heads;
     EXPECT_EQ(std::string::npos, heads.find("victim.example:")) << heads;
-    if (c.request.empty()) continue;
+    if (c.request.empty()) return;
     // The heads of the requests are parted by empty lines.
     const size_t at = heads.find(c.request + "\n");
     ASSERT_NE(std::string::npos, at) << heads;
@@ -502,7 +514,17 @@ TEST_F(HttpGet, OnlyTheConnectedHostIsNamedAndGetsItsCookies) {
     const std::string head = end == std::string::npos ? heads.substr(at)
                                                       : heads.substr(at, end - at + 1);
     EXPECT_NE(std::string::npos, head.find("\nHOST: " + c.host + "\n")) << heads;
-  }
+  };
+  seen();
+  for (const Case& c : cases) check(c);
+  WriteFile("TezParam.inx",
+            "[Proxies]\r\nuseProxy=1\r\nhttpHost=127.0.0.1\r\nhttpPort=" + port + "\r\n");
+  Ini().ReloadFile(InCurrentDirectory("TezParam.inx").c_str());
+  p.close();
+  Init();
+  DeleteFileA("TezParam.inx");
+  Ini().ReloadFile(InCurrentDirectory("TezParam.inx").c_str());
+  for (const Case& c : viaProxy) check(c);
 }
 
 // A fetch leaves the free space kept for recording: an endless body stops
