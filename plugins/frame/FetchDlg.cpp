@@ -91,23 +91,17 @@ void CFetchDlg::OnTimer(UINT_PTR id) {
 }
 
 void CFetchDlg::WatchTransfer(bool restartClock) {
-  const DWORD now = GetTickCount();
-  if (restartClock) m_fetchBegan = now;
+  if (restartClock) m_fetchBegan = GetTickCount();
   m_received = 0;
-  m_watch.Begin(now, 0);
-  m_watching = 1;
-  SetTimer(m_hwnd, kWatchTimerId, m_bounds.TickMs(), nullptr);
+  m_watch.Start(m_hwnd, m_bounds);
 }
 
-void CFetchDlg::EndWatch() {
-  if (m_watching) KillTimer(m_hwnd, kWatchTimerId);
-  m_watching = 0;
-}
+void CFetchDlg::EndWatch() { m_watch.Stop(m_hwnd); }
 
 // A trickle moves bytes, so the idle time-outs never end it; an endless
 // stream moves plenty.
 void CFetchDlg::OnWatchTick() {
-  if (!m_watching || !m_working || m_endTimer) return EndWatch();
+  if (!m_watch.Running() || !m_working || m_endTimer) return EndWatch();
   const DWORD now = GetTickCount();
   std::string hint;
   if (now - m_fetchBegan >= m_bounds.maxMs)
@@ -120,21 +114,17 @@ void CFetchDlg::OnWatchTick() {
   Abandon(hint);
 }
 
-bool CFetchDlg::TakeData(int32_t received, int32_t total) {
+void CFetchDlg::TakeData(int32_t received, int32_t total) {
   m_received = received;
   std::string hint;
   if (DiskShort())
     hint = kDiskShortHint;
   else if (received > m_bounds.maxBytes)
     hint = m_bounds.LargeText();
-  if (hint.empty()) {
-    ReportProgress(received, total);
-    return true;
-  }
+  if (hint.empty()) return ReportProgress(received, total);
   EndWatch();
   SetStatus("Error: " + hint);
   Abandon(hint);
-  return false;
 }
 
 void CFetchDlg::ArmEndTimer() {

@@ -70,10 +70,10 @@ class CFetchDlg : public CItemOperatorDlg {
   void KillEndTimer();
   // Shows and mails the bytes so far, at most once in kProgressEvery.
   void ReportProgress(int32_t received, int32_t total);
-  // Data of the transfer in work came: false when it went past a bound
-  // (the disk's kept space, the size ceiling) and the transfer was
-  // abandoned, else its progress is reported.
-  bool TakeData(int32_t received, int32_t total);
+  // Data of the transfer in work came: past a bound (the disk's kept
+  // space, the size ceiling) the transfer is abandoned, else its progress
+  // is reported.
+  void TakeData(int32_t received, int32_t total);
   // Reads the bounds of the next fetch: the idle time-out, the rate floor
   // and ceilings, and the free space ([Notifications] minRecSpace,
   // millions of bytes) that a fetch leaves on the disk.
@@ -110,7 +110,6 @@ class CFetchDlg : public CItemOperatorDlg {
   int m_startPending = 0;
   int32_t m_itemTimes[3] = {0, 0, 0};  // the item's download times when taken
   CRateWatch m_watch;
-  int m_watching = 0;
   DWORD m_fetchBegan = 0;
   int64_t m_received = 0;  // the transfer's bytes so far
 };

@@ -34,9 +34,16 @@ std::string TransferBounds::LargeText() const {
   return FormatText("Download too large: over %lld bytes.", static_cast<long long>(maxBytes));
 }
 
-void CRateWatch::Begin(DWORD now, int64_t bytes) {
+void CRateWatch::Start(HWND window, const TransferBounds& bounds) {
   samples_.clear();
-  samples_.emplace_back(now, bytes);
+  samples_.emplace_back(GetTickCount(), 0);
+  running_ = true;
+  SetTimer(window, kWatchTimerId, bounds.TickMs(), nullptr);
+}
+
+void CRateWatch::Stop(HWND window) {
+  if (running_) KillTimer(window, kWatchTimerId);
+  running_ = false;
 }
 
 bool CRateWatch::Slow(DWORD now, int64_t bytes, const TransferBounds& bounds) {

@@ -47,14 +47,19 @@ struct TransferBounds {
   std::string LargeText() const;
 };
 
-// Progress over a sliding window: a sample at each tick.
+// Progress over a sliding window: a sample at each tick of the window's
+// watch timer (kWatchTimerId).
 class CRateWatch {
  public:
-  void Begin(DWORD now, int64_t bytes);
+  // A transfer starts from 0 bytes: the timer runs.
+  void Start(HWND window, const TransferBounds& bounds);
+  void Stop(HWND window);
+  bool Running() const { return running_; }
   // Takes a sample; true when less than floorBytes moved over the last
   // windowMs (once the watch has run that long).
   bool Slow(DWORD now, int64_t bytes, const TransferBounds& bounds);
 
  private:
+  bool running_ = false;
   std::deque<std::pair<DWORD, int64_t>> samples_;
 };

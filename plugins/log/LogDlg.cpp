@@ -122,9 +122,7 @@ LRESULT CLogDlg::OnSendLogMessage(WPARAM, LPARAM) {
   m_sendTimer = SetTimer(m_hwnd, kSendTimerId, kSendTimerMs, nullptr);
   m_sendMoved = 0;
   m_bounds.Read(m_frame);
-  m_watch.Begin(GetTickCount(), 0);
-  m_watching = 1;
-  SetTimer(m_hwnd, kWatchTimerId, m_bounds.TickMs(), nullptr);
+  m_watch.Start(m_hwnd, m_bounds);
   m_timeoutsArmed = 1;
   m_control.SetTimeout(HTTPCTL_TIMEOUT_CONNECT, m_timeout);
   m_control.SetTimeout(HTTPCTL_TIMEOUT_RECEIVE, 2 * m_timeout);
@@ -161,11 +159,7 @@ void CLogDlg::OnTimer(UINT_PTR id) {
 }
 
 void CLogDlg::OnWatchTick() {
-  if (!m_watching || !m_sending || m_delivered) {
-    if (m_watching) KillTimer(m_hwnd, kWatchTimerId);
-    m_watching = 0;
-    return;
-  }
+  if (!m_watch.Running() || !m_sending || m_delivered) return m_watch.Stop(m_hwnd);
   const uint64_t moved = m_control.BytesMoved();
   if (!m_watch.Slow(GetTickCount(), static_cast<int64_t>(moved), m_bounds)) return;
   SetStatus(m_bounds.SlowText("Log send"));
@@ -281,6 +275,5 @@ void CLogDlg::DisarmTimeouts() {
 void CLogDlg::KillSendTimers() {
   if (m_sendTimer) KillTimer(m_hwnd, kSendTimerId);
   m_sendTimer = 0;
-  if (m_watching) KillTimer(m_hwnd, kWatchTimerId);
-  m_watching = 0;
+  m_watch.Stop(m_hwnd);
 }

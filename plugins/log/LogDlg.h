@@ -65,7 +65,6 @@ class CLogDlg : public CItemOperatorDlg, private IHttpControlEvents {
   uint64_t m_sendMoved = 0;  // the send's bytes moved when its timer was set
   TransferBounds m_bounds;
   CRateWatch m_watch;
-  int m_watching = 0;
   int m_paneToFile = 0;
   int m_timeoutsArmed = 0;
   int m_sending = 0;    // between the START and the STOP mail of a send
