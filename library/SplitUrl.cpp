@@ -18,10 +18,12 @@ int SplitUrl(const char* link, std::string& scheme, std::string& user, std::stri
   scheme = text.substr(0, marker);
   std::string rest = text.substr(marker + 3);
 
-  size_t slash = rest.find('/');
-  if (slash == std::string::npos) return 0;
-  path = rest.substr(slash + 1);
-  std::string hostPart = rest.substr(0, slash);
+  // The host part ends at the path, the query or the fragment, as the
+  // transfer controls read it: a "/" inside a query names no host.
+  size_t end = rest.find_first_of("/?#");
+  if (end == std::string::npos) return 0;
+  path = rest.substr(rest[end] == '/' ? end + 1 : end);
+  std::string hostPart = rest.substr(0, end);
 
   size_t at = hostPart.find('@');
   if (at != std::string::npos) {

@@ -468,19 +468,25 @@ void THttpClient::BodyChunk(const char* data, int len) {
   lastChunk_.assign(data, static_cast<size_t>(len));
   if (bodyChunks_++ == 0 && OnDocBegin) OnDocBegin(this);
   rcvdCount_ += len;
+  // The document is not whole: the request ends in error, without its end.
+  auto refuse = [this](int error, const std::string& reason) {
+    requestDoneError_ = error;
+    statusCode_ = 404;
+    reasonPhrase_ = reason;
+    bodyStarted_ = false;
+    socket_->Close();
+  };
   // A caller's stream takes the body instead: it is not kept twice.
-  if (!rcvdStream) document_.append(data, static_cast<size_t>(len));
-  if (rcvdStream) {
+  if (!rcvdStream) {
+    if (static_cast<int64_t>(document_.size()) + len > kMaxDocumentBytes)
+      return refuse(httperrDocumentTooLarge,
+                    "document larger than " + std::to_string(kMaxDocumentBytes) + " bytes");
+    document_.append(data, static_cast<size_t>(len));
+  } else {
     try {
       rcvdStream->WriteBuffer(data, len);
     } catch (const std::exception& e) {
-      // The document is not whole: the request ends in error, without its end.
-      requestDoneError_ = httperrStreamWrite;
-      statusCode_ = 404;
-      reasonPhrase_ = std::string("can't store the document: ") + e.what();
-      bodyStarted_ = false;
-      socket_->Close();
-      return;
+      return refuse(httperrStreamWrite, std::string("can't store the document: ") + e.what());
     }
   }
   if (OnDocData) OnDocData(this, data, len);

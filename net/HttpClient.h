@@ -43,6 +43,9 @@ constexpr int httperrHeaderTooLarge = 6;
 // requestDoneError of a request ended by an exception (a handler of the
 // caller that raised, a socket call that failed); reasonPhrase tells it.
 constexpr int httperrException = 7;
+// requestDoneError of a body kept by the component that grew past
+// THttpClient::kMaxDocumentBytes.
+constexpr int httperrDocumentTooLarge = 8;
 
 using THttpRequestDone = std::function<void(TObject* sender, THttpRequest request, int error)>;
 using TDocDataEvent = std::function<void(TObject* sender, const char* data, int len)>;
@@ -58,6 +61,10 @@ class THttpClient : public TComponent {
   // Bounds of one reply's header: lines and bytes (line ends counted).
   static constexpr int kMaxHeaderLines = 256;
   static constexpr int kMaxHeaderBytes = 65536;
+  // Bytes of a body that the component keeps itself (no rcvdStream): more
+  // ends the request in error. The one caller's replies are a few hundred
+  // bytes.
+  static constexpr int64_t kMaxDocumentBytes = 1 << 20;
 
   explicit THttpClient(TComponent* owner);
   ~THttpClient() override;
@@ -122,8 +129,8 @@ class THttpClient : public TComponent {
   const TStringList& authorizationRequest() const { return authorizationRequest_; }
   // The last header line or the last body chunk received.
   const std::string& lastChunk() const { return lastChunk_; }
-  // The whole body of the current request as received so far; empty when
-  // rcvdStream takes it.
+  // The whole body of the current request as received so far (at most
+  // kMaxDocumentBytes); empty when rcvdStream takes it.
   const std::string& rcvdDocument() const { return document_; }
   int requestDoneError() const { return requestDoneError_; }
   // Streams of the caller, not owned: each body chunk is written to

@@ -55,6 +55,9 @@ void TConnectionTest::End(const std::string& status, const std::string& message)
   bool wasRunning = running_;
   running_ = started_ = cancelled_ = false;
   timeout_.SetEnabled(false);
+  // The file made for the download goes with the test (a fetch still at
+  // work removes its own when its stop comes).
+  if (!testFile_.empty() && FileExists(testFile_)) DeleteFileA(testFile_.c_str());
   if (!wasRunning) return;
   if (!message.empty() && OnMessage) OnMessage(message);
   if (OnFinished) OnFinished(message);
@@ -234,7 +237,20 @@ void TConnectionTest::ParseHttpMsg(const MailMessage& mail) {
   bool event = mail.message == TEZ_MSG_EVENT, error = mail.message == TEZ_MSG_ERROR;
   int32_t value = mail.lParam[0];
   bool startEvent = event && value == TEZ_EVENT_START, stopEvent = event && value == TEZ_EVENT_STOP;
-  if (!started_ && !startEvent) return;
+  if (!started_ && !startEvent) {
+    // The fetch asked for refused it before any start (a link it does not
+    // take): its answer ends the test at once. Before the fetch was asked
+    // for, a record is none of this test's.
+    if (!fetchRequested_ || downloadDone_ || (!error && !stopEvent)) return;
+    downloadDone_ = true;
+    if (dialer_) dialer_->Connect(0);
+    const std::string text = mail.Text();
+    const std::string failed = cancelled_      ? "Test Cancelled"
+                               : text.empty() ? "Test Failed"
+                                              : "Test Failed (" + text + ")";
+    End(failed, failed);
+    return;
+  }
   started_ = true;
   bool done = error;
   if (startEvent) Status("Starting Download Test File");

@@ -105,9 +105,9 @@ void CFtpControl::ReadControl() {
   }
 }
 
-// Only a reply that the fetch takes restarts the idle time-out: a server
-// that keeps sending preliminary replies is as silent as one that sends
-// nothing.
+// Only a reply that moves the fetch on restarts the idle time-out: a
+// server that keeps sending preliminary replies, or the end of the
+// transfer again and again, is as silent as one that sends nothing.
 void CFtpControl::OnReply(const FtpReply& reply) {
   const int kind = reply.code / 100;
   if (kind == 1) {  // preliminary: only the start of the transfer matters
@@ -119,6 +119,8 @@ void CFtpControl::OnReply(const FtpReply& reply) {
     }
     return;
   }
+  const bool endAgain = (step_ == kRetrieve || step_ == kTransfer) && replyDone_ && kind == 2;
+  if (endAgain) return;  // the transfer's end was told already
   Touch();
   if (reply.code == 227 && step_ != kPassive)
     return Fail(FTPCTL_ERR_BAD_REPLY, "Bad reply: 227 outside the passive step");

@@ -139,6 +139,7 @@ HttpReplyParser::Result HttpReplyParser::OnChunkSizeLine(const std::string& line
   }
   chunkLeft_ = v;
   state_ = v == 0 ? kTrailer : kChunkData;
+  if (v == 0) headerBytes_ = 0;  // the trailer's own count starts
   return kMore;
 }
 
@@ -156,16 +157,19 @@ HttpReplyParser::Result HttpReplyParser::Feed(const char* data, size_t size,
       case kChunkSize:
       case kChunkEnd:
       case kTrailer: {
+        // The header and the trailer are bounded as blocks, each line of
+        // the chunk framing on its own.
         bool inHead = state_ == kStatus || state_ == kHeaders;
+        bool inBlock = inHead || state_ == kTrailer;
+        const char* tooLong = inHead ? "Bad reply: header block too long"
+                                     : "Bad reply: trailer too long";
         if (!TakeLine(p, end, line)) {
           if (line_.size() > kMaxLine) return Fail("Bad reply: line too long");
-          if (inHead && headerBytes_ > kMaxHeaderBlock)
-            return Fail("Bad reply: header block too long");
+          if (inBlock && headerBytes_ > kMaxHeaderBlock) return Fail(tooLong);
           return kMore;
         }
         if (line.size() > kMaxLine) return Fail("Bad reply: line too long");
-        if (inHead && headerBytes_ > kMaxHeaderBlock)
-          return Fail("Bad reply: header block too long");
+        if (inBlock && headerBytes_ > kMaxHeaderBlock) return Fail(tooLong);
         Result r = kMore;
         if (state_ == kStatus) {
           if (line.empty() && headerBytes_ <= 4) continue;  // stray CRLF before the reply

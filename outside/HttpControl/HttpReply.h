@@ -16,6 +16,7 @@ class HttpReplyParser {
   using BodySink = std::function<bool(const char* data, size_t size)>;
 
   static constexpr size_t kMaxLine = 8192;
+  // Bytes of the header block, and of the trailer after the last chunk.
   static constexpr size_t kMaxHeaderBlock = 65536;
   static constexpr size_t kMaxHeaders = 256;
 

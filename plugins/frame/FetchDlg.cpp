@@ -44,6 +44,7 @@ void CFetchDlg::TakeItem(CDataItem* item) {
 }
 
 void CFetchDlg::PostStart() {
+  EndWatch();
   m_startPending = 1;
   Post(WM_TEZ_OP_START);
 }
@@ -83,9 +84,47 @@ void CFetchDlg::Succeed() {
 }
 
 void CFetchDlg::OnTimer(UINT_PTR id) {
+  if (id == kWatchTimerId) return OnWatchTick();
   if (id != kEndTimerId) return;
   KillEndTimer();
   Succeed();
+}
+
+void CFetchDlg::WatchTransfer(bool restartClock) {
+  if (restartClock) m_fetchBegan = GetTickCount();
+  m_received = 0;
+  m_watch.Start(m_hwnd, m_bounds);
+}
+
+void CFetchDlg::EndWatch() { m_watch.Stop(m_hwnd); }
+
+// A trickle moves bytes, so the idle time-outs never end it; an endless
+// stream moves plenty.
+void CFetchDlg::OnWatchTick() {
+  if (!m_watch.Running() || !m_working || m_endTimer) return EndWatch();
+  const DWORD now = GetTickCount();
+  std::string hint;
+  if (now - m_fetchBegan >= m_bounds.maxMs)
+    hint = m_bounds.LongText();
+  else if (m_watch.Slow(now, m_received, m_bounds))
+    hint = m_bounds.SlowText("Download");
+  if (hint.empty()) return;
+  EndWatch();
+  SetStatus("Error: " + hint);
+  Abandon(hint);
+}
+
+void CFetchDlg::TakeData(int32_t received, int32_t total) {
+  m_received = received;
+  std::string hint;
+  if (DiskShort())
+    hint = kDiskShortHint;
+  else if (received > m_bounds.maxBytes)
+    hint = m_bounds.LargeText();
+  if (hint.empty()) return ReportProgress(received, total);
+  EndWatch();
+  SetStatus("Error: " + hint);
+  Abandon(hint);
 }
 
 void CFetchDlg::ArmEndTimer() {
@@ -111,6 +150,7 @@ void CFetchDlg::ReportProgress(int32_t received, int32_t total) {
 void CFetchDlg::ReadLimits() {
   const int idle = m_frame.IndexInt("idleTimeout");
   m_idleMs = idle > 0 ? static_cast<UINT>(idle) : kDefaultIdleMs;
+  m_bounds.Read(m_frame);
   m_minFreeSpace = 0;
   if (CIniManager* ini = m_frame.Ini()) {
     const int mb = ini->GetInt(InCurrentDirectory("TezParam.inx").c_str(), "Notifications",

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ItemOperatorDlg.h"
+#include "TransferWatch.h"
 
 constexpr UINT_PTR kEndTimerId = 6171;
 constexpr UINT kEndTimerMs = 3000;
@@ -40,11 +41,13 @@ class CFetchDlg : public CItemOperatorDlg {
   virtual void Finish() = 0;
   // Removes what the operation in work has written so far.
   virtual void DropOutput() = 0;
+  // Ends the transfer in work as an item error with this hint.
+  virtual void Abandon(const std::string& hint) = 0;
   // Ends the control's transfer, if one runs.
   virtual void CancelTransfer() = 0;
 
   void ExchangeFields(bool save) override;
-  // The end timer hands the file over.
+  // The end timer hands the file over; the watch timer looks at progress.
   void OnTimer(UINT_PTR id) override;
   LRESULT OnStartMessage(WPARAM, LPARAM);
   LRESULT OnStopMessage(WPARAM, LPARAM);
@@ -67,10 +70,20 @@ class CFetchDlg : public CItemOperatorDlg {
   void KillEndTimer();
   // Shows and mails the bytes so far, at most once in kProgressEvery.
   void ReportProgress(int32_t received, int32_t total);
-  // Reads the bounds of the next fetch: the idle time-out and the free
-  // space ([Notifications] minRecSpace, millions of bytes) that a fetch
-  // leaves on the disk.
+  // Data of the transfer in work came: past a bound (the disk's kept
+  // space, the size ceiling) the transfer is abandoned, else its progress
+  // is reported.
+  void TakeData(int32_t received, int32_t total);
+  // Reads the bounds of the next fetch: the idle time-out, the rate floor
+  // and ceilings, and the free space ([Notifications] minRecSpace,
+  // millions of bytes) that a fetch leaves on the disk.
   void ReadLimits();
+  // The transfer starts: its progress is watched against the rate floor
+  // and its time against the ceiling, which runs on from the operation's
+  // first transfer unless restartClock.
+  void WatchTransfer(bool restartClock);
+  // The transfer has ended: nothing is watched.
+  void EndWatch();
   // True when the output file's disk has no more free space than a fetch
   // must leave.
   bool DiskShort() const;
@@ -84,15 +97,21 @@ class CFetchDlg : public CItemOperatorDlg {
   int m_working = 0;  // between the start and the end of an operation
   UINT m_idleMs = kDefaultIdleMs;
   uint64_t m_minFreeSpace = 0;
+  TransferBounds m_bounds;
   int m_ownFetch = 0;  // the operation in work is the "get" button's
 
  private:
+  void OnWatchTick();
+
   int m_linkId;
   int m_outputId;
   // A start is posted and not yet taken: a start left queued by an
   // operation that gave way meanwhile finds none.
   int m_startPending = 0;
   int32_t m_itemTimes[3] = {0, 0, 0};  // the item's download times when taken
+  CRateWatch m_watch;
+  DWORD m_fetchBegan = 0;
+  int64_t m_received = 0;  // the transfer's bytes so far
 };
 
 // The size of a file, held to 0x7fffffff; false when there is none.

@@ -95,6 +95,7 @@ void CFtpGetDlg::Start() {
   m_lastProgress = 0;
   ReadLimits();
   m_control.SetIdleTimeout(m_idleMs);
+  WatchTransfer(true);
   if (!m_control.GetFile(m_link.c_str(), nullptr, m_outputFile.c_str())) {
     SetStatus("Error: " + m_control.LastError());
     Fail(m_control.LastError());
@@ -143,13 +144,14 @@ void CFtpGetDlg::Finish() {
 
 void CFtpGetDlg::OnDocOutput(CFtpDocOutput& doc) {
   if (doc.Stage() != FTPCTL_DOC_DATA || !m_working || m_errorSeen) return;
-  if (DiskShort()) {
-    m_errorSeen = 1;
-    m_errorHint = kDiskShortHint;
-    m_control.Cancel();  // the closed state ends the operation in error
-    return;
-  }
-  ReportProgress(doc.BytesTransferred(), doc.BytesTotal());
+  TakeData(doc.BytesTransferred(), doc.BytesTotal());
+}
+
+void CFtpGetDlg::Abandon(const std::string& hint) {
+  m_errorSeen = 1;
+  m_errorHint = hint;
+  if (m_control.Busy()) m_control.Cancel();  // the closed state ends the operation in error
+  else Fail(hint);
 }
 
 void CFtpGetDlg::OnError(short number, std::string& description, long, const std::string&,
@@ -175,6 +177,7 @@ void CFtpGetDlg::OnProtocolStateChanged(short state) {
   SetStatus("Protocol State Changed: " + m_control.ProtocolStateString());
   if (state != FTPCTL_PROTOCOL_BASE) return;
   KillEndTimer();
+  EndWatch();
   if (m_errorSeen || m_stopped || !m_working) return;
   if (m_item) {
     m_finish = static_cast<int32_t>(time(nullptr));

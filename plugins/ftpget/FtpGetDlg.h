@@ -43,6 +43,7 @@ class CFtpGetDlg : public CFetchDlg, private IFtpControlEvents {
   // Ends the operation in error: marks the item, drops its file, mails.
   void Fail(const std::string& hint);
   void DropOutput() override;
+  void Abandon(const std::string& hint) override;
   void CancelTransfer() override;
   void Finish() override;
 

@@ -177,6 +177,7 @@ void CHttpGetDlg::Start() {
   std::string host = FormatText("%s:%u", ToLower(url.host).c_str(), unsigned(url.port));
   headers.Add("HOST", host);
   SetStatus("host = " + host);
+  WatchTransfer(m_redirects == 0);  // a redirection goes on within the first one's time
   if (!m_control.GetDoc(link.c_str(), nullptr, m_outputFile.c_str())) {
     headers.Clear();
     SetStatus("Error: " + m_control.LastError());
@@ -268,8 +269,7 @@ void CHttpGetDlg::OnDocOutput(CHttpDocOutput& doc) {
   if (doc.Stage() == HTTPCTL_DOC_HEADERS) {
     CheckReply(doc);
   } else if (doc.Stage() == HTTPCTL_DOC_DATA && !m_failed) {
-    if (DiskShort()) return FailRequest(kDiskShortHint);
-    ReportProgress(doc.BytesTransferred(), doc.BytesTotal());
+    TakeData(doc.BytesTransferred(), doc.BytesTotal());
   }
 }
 
@@ -310,6 +310,7 @@ void CHttpGetDlg::OnProtocolStateChanged(short state) {
   SetStatus("Protocol State Changed: " + m_control.ProtocolStateString());
   if (state != HTTPCTL_PROTOCOL_BASE) return;
   KillEndTimer();
+  EndWatch();
   if (m_errorSeen || m_stopped || m_failed || !m_working) return;
   if (!m_redirect.empty()) {
     SetStatus("Redirection to " + m_redirect);

@@ -49,6 +49,7 @@ class CHttpGetDlg : public CFetchDlg, private IHttpControlEvents {
   // Ends the operation in error: marks the item, mails the text, cancels.
   void FailRequest(const std::string& text);
   void DropOutput() override;
+  void Abandon(const std::string& hint) override { FailRequest(hint); }
   void CancelTransfer() override;
   void Finish() override;
 

@@ -13,6 +13,9 @@ constexpr UINT_PTR kSendTimerId = 6212;
 constexpr UINT kSendTimerMs = 40000;
 constexpr int kDefaultTimeoutMs = 10000;
 constexpr unsigned long kPaneFileLimit = 100000;
+// The receiver's answer is not looked at: a few bytes tell that it took
+// the document, and more than this is no answer to a log.
+constexpr int32_t kMaxAnswerBytes = 65536;
 const char kDocumentFile[] = "TezP1.inx";
 const char kArchiveFile[] = "TezP2.inx";
 const char kPaneFile[] = "TezLog.log";
@@ -72,7 +75,7 @@ void CLogDlg::OnCleanup() {
   m_control.Cancel();
   m_control.GetDoc((std::string("http://") + kCleanupHostPath).c_str(), nullptr, nullptr);
   m_control.Cancel();
-  KillSendTimer();
+  KillSendTimers();
 }
 
 void CLogDlg::LogItem(CDataItem* item, const char* text) {
@@ -115,9 +118,11 @@ LRESULT CLogDlg::OnSendLogMessage(WPARAM, LPARAM) {
     FinishSend();
     return 0;
   }
-  KillSendTimer();
+  KillSendTimers();
   m_sendTimer = SetTimer(m_hwnd, kSendTimerId, kSendTimerMs, nullptr);
   m_sendMoved = 0;
+  m_bounds.Read(m_frame);
+  m_watch.Start(m_hwnd, m_bounds);
   m_timeoutsArmed = 1;
   m_control.SetTimeout(HTTPCTL_TIMEOUT_CONNECT, m_timeout);
   m_control.SetTimeout(HTTPCTL_TIMEOUT_RECEIVE, 2 * m_timeout);
@@ -129,18 +134,21 @@ LRESULT CLogDlg::OnSendLogMessage(WPARAM, LPARAM) {
   if (!m_control.SendDoc(m_logUrl.c_str(), nullptr, nullptr, m_document.c_str(), nullptr)) {
     SetStatus("Error : " + m_control.LastError());
     DisarmTimeouts();
-    KillSendTimer();
+    KillSendTimers();
     SendFailed();
   }
   return 0;
 }
 
 // The send timer measures silence, as the control's time-outs do: a send
-// that moved since the timer was set waits another period.
+// that moved since the timer was set waits another period. A send that
+// only trickles is ended by the watch of its progress.
 void CLogDlg::OnTimer(UINT_PTR id) {
+  if (id == kWatchTimerId) return OnWatchTick();
   SetStatus("OnTimer()");
   if (id != kSendTimerId) return;
-  KillSendTimer();
+  KillTimer(m_hwnd, kSendTimerId);
+  m_sendTimer = 0;
   const uint64_t moved = m_control.BytesMoved();
   if (m_sending && !m_delivered && moved != m_sendMoved) {
     m_sendMoved = moved;
@@ -148,6 +156,14 @@ void CLogDlg::OnTimer(UINT_PTR id) {
     return;
   }
   Post(WM_TEZ_LOG_FAIL);
+}
+
+void CLogDlg::OnWatchTick() {
+  if (!m_watch.Running() || !m_sending || m_delivered) return m_watch.Stop(m_hwnd);
+  const uint64_t moved = m_control.BytesMoved();
+  if (!m_watch.Slow(GetTickCount(), static_cast<int64_t>(moved), m_bounds)) return;
+  SetStatus(m_bounds.SlowText("Log send"));
+  SetError();
 }
 
 void CLogDlg::OnTimeout(short event, BOOL*) {
@@ -186,7 +202,7 @@ void CLogDlg::OnStateChanged(short state) {
   SetStatus(FormatText("State Changed: %d - %s", state, m_control.StateString().c_str()));
   if (state != HTTPCTL_STATE_CLOSED) return;
   DisarmTimeouts();
-  KillSendTimer();
+  KillSendTimers();
   if (!m_sending || m_delivered) return;  // a delivered document ends when archived
   if (m_errorSeen && !m_errorReported) {
     SendFailed();
@@ -199,7 +215,7 @@ void CLogDlg::OnProtocolStateChanged(short state) {
   SetStatus("Protocol State Changed: " + m_control.ProtocolStateString());
   if (state != HTTPCTL_PROTOCOL_BASE) return;
   DisarmTimeouts();
-  KillSendTimer();
+  KillSendTimers();
   if (!m_sending || m_errorSeen || m_stopped) return;
   const long code = m_control.ReplyCode();
   if (code < 200 || code > 299) {
@@ -213,7 +229,11 @@ void CLogDlg::OnProtocolStateChanged(short state) {
   Post(WM_TEZ_LOG_SENT);
 }
 
-void CLogDlg::OnDocOutput(CHttpDocOutput&) {}
+void CLogDlg::OnDocOutput(CHttpDocOutput& doc) {
+  if (doc.Stage() != HTTPCTL_DOC_DATA || doc.BytesTransferred() <= kMaxAnswerBytes) return;
+  SetStatus(FormatText("Answer longer than %d bytes", static_cast<int>(kMaxAnswerBytes)));
+  SetError();
+}
 
 LRESULT CLogDlg::OnSentMessage(WPARAM, LPARAM) {
   if (!m_sending || !m_delivered) return 0;
@@ -252,7 +272,8 @@ void CLogDlg::DisarmTimeouts() {
   m_timeoutsArmed = 0;
 }
 
-void CLogDlg::KillSendTimer() {
+void CLogDlg::KillSendTimers() {
   if (m_sendTimer) KillTimer(m_hwnd, kSendTimerId);
   m_sendTimer = 0;
+  m_watch.Stop(m_hwnd);
 }

@@ -7,6 +7,7 @@
 
 #include "HttpControl.h"
 #include "ItemOperatorDlg.h"
+#include "TransferWatch.h"
 
 enum {
   IDC_LOG_CONTROL = 1000,
@@ -43,7 +44,11 @@ class CLogDlg : public CItemOperatorDlg, private IHttpControlEvents {
 
   void SetError();
   void DisarmTimeouts();
-  void KillSendTimer();
+  // Kills the send timer and ends the watch of the send's progress.
+  void KillSendTimers();
+  // The send's progress (bytes that went out and came in) fell under the
+  // rate floor: the send fails.
+  void OnWatchTick();
   void SendFailed();
   // Ends the send in work with its one stop mail.
   void FinishSend();
@@ -58,6 +63,8 @@ class CLogDlg : public CItemOperatorDlg, private IHttpControlEvents {
   std::string m_logText;
   UINT_PTR m_sendTimer = 0;
   uint64_t m_sendMoved = 0;  // the send's bytes moved when its timer was set
+  TransferBounds m_bounds;
+  CRateWatch m_watch;
   int m_paneToFile = 0;
   int m_timeoutsArmed = 0;
   int m_sending = 0;    // between the START and the STOP mail of a send

@@ -297,25 +297,37 @@ TEST_F(FtpGet, AStopAtAnyMomentEndsWithOneStopMail) {
   }
 }
 
-// A server that holds the item with preliminary replies alone ends it in
-// error after the library's idle time-out; a fetch that would leave less
-// free space than is kept for recording ends as an item error too.
-TEST_F(FtpGet, SilenceOrAFullDiskEndsTheItemInErrorWithOneStop) {
-  WriteIni("FtpIndex.inx", "[TezFtpGet.dll]\r\nidleTimeout=1000\r\n");
+// A server that holds the item with preliminary replies alone, or with the
+// transfer's end told again and again while its data never ends, ends it
+// in error after the library's idle time-out; data that only trickles
+// falls under the rate floor; a fetch past the size ceiling, or one that
+// would leave less free space than is kept for recording, ends as an item
+// error too. The bounds are the library's settings, short here.
+TEST_F(FtpGet, SilenceATrickleOrABoundEndsTheItemInErrorWithOneStop) {
   WriteBytes("trickle-item.bin", FtpFixture(1000));
+  WriteBytes("again226-item.bin", FtpFixture(1000));
+  WriteBytes("dribble-item.bin", FtpFixture(100000));
   WriteBytes("item.bin", FtpFixture(300000));
   const struct {
     const char* what;
     const char* file;
+    const char* index;  // the library's settings beyond idleTimeout=1000
     const char* param;  // TezParam.inx
     const char* hint;
   } cases[] = {
-      {"preliminary replies only", "/trickle-item.bin", "",
+      {"preliminary replies only", "/trickle-item.bin", "", "",
        "FTP error: The server did not answer in time"},
-      {"disk at the kept space", "/item.bin", "[Notifications]\r\nminRecSpace=2000000000\r\n",
-       "Not enough disk space."},
+      {"the end told again and again", "/again226-item.bin", "", "",
+       "FTP error: The server did not answer in time"},
+      {"a byte every 0.3 s", "/dribble-item.bin", "rateWindow=3000\r\n", "",
+       "Download too slow: less than 1024 bytes in 3 seconds."},
+      {"past the size ceiling", "/item.bin", "maxFetchBytes=100000\r\n", "",
+       "Download too large: over 100000 bytes."},
+      {"disk at the kept space", "/item.bin", "",
+       "[Notifications]\r\nminRecSpace=2000000000\r\n", "Not enough disk space."},
   };
   for (const auto& c : cases) {
+    WriteIni("FtpIndex.inx", std::string("[TezFtpGet.dll]\r\nidleTimeout=1000\r\n") + c.index);
     WriteIni("TezParam.inx", c.param);
     ASSERT_EQ(1, ftp.init3(host, "\\\\.\\mailslot\\unused", Hook, 0, 0, "FtpIndex.inx"));
     g_mail.clear();
@@ -605,9 +617,14 @@ TEST_F(LogPlugin, AStopOrAFailureAtAnyMomentEndsTheSendWithOneStopMail) {
       {"receiver silent past the time-out", "/log/silent", nullptr, true},
       {"receiver error", "/log/500", nullptr, true},
       {"no receiver address", "", nullptr, true},
+      // Never silent: a short rate window, set below, ends the one, the
+      // answer's bound the other.
+      {"receiver trickling its answer", "/log/trickle", nullptr, true},
+      {"receiver answering without end", "/log/endless", nullptr, true},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(StartLog(c.path, "timeout=500\r\n")) << c.what;
+    ASSERT_TRUE(StartLog(c.path, "timeout=500\r\n", "[TezLog.dll]\r\nrateWindow=3000\r\n"))
+        << c.what;
     WriteBytes("TezP1.inx", "a line\r\n");
     g_mail.clear();
     log.sendLog();

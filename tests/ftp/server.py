@@ -20,6 +20,9 @@ so on RETR (SIZE always tells the file's full size):
   refusecr-    a 550 refusal whose text holds commas, a CR, a bell and
                1000 more letters
   slow-        the file is sent in pieces of 10000 bytes, one each 0.1 s
+  dribble-     the file is sent a byte each 0.3 s
+  again226-    the file is sent whole, then the data connection stays open
+               while "226" comes again every 0.3 s (for up to 300 s)
 The login "spaced" (password "secret") gets its passive replies with a
 blank after each comma: "(127, 0, 0, 1, p1, p2)"; the login "repeat227"
 (password "secret") gets each passive reply 20 times.
@@ -70,6 +73,41 @@ class SlowProducer:
         return self.file.read(10000)
 
 
+class DribbleProducer:
+    """A file a byte each 0.3 s."""
+
+    def __init__(self, fd):
+        self.file = fd
+
+    def more(self):
+        time.sleep(0.3)
+        return self.file.read(1)
+
+
+class Again226Producer:
+    """The whole file, then the end of the transfer told again and again
+    on the control connection while the data connection stays open."""
+
+    def __init__(self, handler, fd):
+        self.handler, self.file = handler, fd
+        self.data = fd.read()
+        self.sent = False
+
+    def more(self):
+        if not self.sent:
+            self.sent = True
+            return self.data
+        time.sleep(0.3)  # let the file go out first
+        end = time.time() + 300
+        try:
+            while time.time() < end:
+                self.handler.socket.send(b"226 Transfer complete.\r\n")
+                time.sleep(0.3)
+        except OSError:
+            pass
+        return b""
+
+
 class Handler(FTPHandler):
     banner = "Brindale test FTP server ready."
     use_sendfile = False  # the half producers hand their bytes over themselves
@@ -111,14 +149,21 @@ class Handler(FTPHandler):
                 return None
             self.push_dtp_data(data + b"x" * 1000, isproducer=False, cmd="RETR")
             return file
-        if kind not in ("short", "reset", "stall", "slow"):
+        if kind not in ("short", "reset", "stall", "slow", "dribble", "again226"):
             return super().ftp_RETR(file)
         try:
             fd = self.run_as_current_user(self.fs.open, file, "rb")
         except OSError as err:
             self.respond("550 %s." % err.strerror)
             return None
-        producer = SlowProducer(fd) if kind == "slow" else HalfProducer(self, fd, kind)
+        if kind == "slow":
+            producer = SlowProducer(fd)
+        elif kind == "dribble":
+            producer = DribbleProducer(fd)
+        elif kind == "again226":
+            producer = Again226Producer(self, fd)
+        else:
+            producer = HalfProducer(self, fd, kind)
         self.push_dtp_data(producer, isproducer=True, file=fd, cmd="RETR")
         return file
 

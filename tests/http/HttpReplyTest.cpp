@@ -89,6 +89,25 @@ TEST(HttpReply, HeaderBlockAndCountAreBounded) {
   EXPECT_EQ(HttpReplyParser::kError, Parse(big + "\r\n", false, false).result);
 }
 
+// Trailer lines after the last chunk are bounded as the header is: a
+// server that sends them without end is refused, whatever its body was.
+TEST(HttpReply, TheTrailerIsBoundedAsTheHeaderIs) {
+  const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  // A long body of many chunks: its framing lines do not count.
+  std::string chunks;
+  for (int i = 0; i < 20000; ++i) chunks += "4\r\nabcd\r\n";
+  std::string trailer;
+  while (trailer.size() < 60000) trailer += "X-Trailer: " + std::string(50, 't') + "\r\n";
+  Outcome within = Parse(head + chunks + "0\r\n" + trailer + "\r\n", false, false);
+  EXPECT_EQ(HttpReplyParser::kDone, within.result) << within.error;
+  EXPECT_EQ(80000u, within.body.size());
+  std::string endless;
+  while (endless.size() < 70000) endless += "X-Trailer: " + std::string(50, 't') + "\r\n";
+  Outcome past = Parse(head + "4\r\nabcd\r\n0\r\n" + endless, false, false);
+  EXPECT_EQ(HttpReplyParser::kError, past.result);
+  EXPECT_EQ("Bad reply: trailer too long", past.error);
+}
+
 TEST(HttpReply, KeepsHeadersInOrderWithFoldedValues) {
   HttpReplyParser p;
   std::string r = "HTTP/1.0 301 Moved\r\nLocation: /a\r\nX-Fold: one\r\n two\r\n\r\n";

@@ -47,7 +47,8 @@ bool PumpUntil(Done done, DWORD guardMs = 30000) {
   while (!done()) {
     if (GetTickCount() - start > guardMs) return done();
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    // A stream of messages that never runs dry still meets the guard.
+    while (GetTickCount() - start <= guardMs && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }

@@ -13,6 +13,11 @@ body(n) = (b"0123456789abcdef" * ...)[:n]):
   /endless?ms=d&k=b    200 without a length, b bytes every d milliseconds
                        until the client leaves (at most 60 s)
   /big/n               200, n bytes sent as fast as possible
+  /growheader?ms=d     a header line that grows by a byte every d ms, never
+                       ended (until the client leaves, at most 120 s)
+  /trailers?ms=d       a chunked body "hello", its last chunk, and then a
+                       trailer line every d ms (0: as fast as they go) until
+                       the client leaves (at most 120 s)
   /status/c            reply code c with a small body
   /redirect/c?to=loc   reply code c with Location loc
   /loop/a, /loop/b     302 to each other
@@ -60,11 +65,17 @@ Log receiver of the item log upload (POST only):
   /log/silent          reads the body and never answers
   /log/slowread?rate=b reads the body at b bytes a second through a small
                        receive buffer, then stores it and answers 200
+  /log/trickle         reads the body and answers a byte every 0.3 s: a
+                       status line, an empty line, then body bytes without
+                       end (at most 120 s)
+  /log/endless         reads the body and answers 200 with a body of 64 KB
+                       blocks as fast as they go, without end (at most 120 s)
   ...&to=name          (any log route) stores into the file name instead
 A request line with an absolute http:// address is a proxy request: it is
 answered with 407 unless Proxy-Authorization matches --proxy-auth (when
 given), and then served by its path with the header X-Via-Proxy: 1.
 """
+import itertools
 import os
 import socket
 import socketserver
@@ -106,6 +117,22 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Connection", "close")
         self.end_headers()
         self.wfile.write(data)
+        self.close_connection = True
+
+    def send_stream(self, pieces, pause, seconds=120):
+        """The pieces one by one (pause seconds between them) until they
+        end, the client leaves or the time is up."""
+        end = time.time() + seconds
+        try:
+            for piece in pieces:
+                if time.time() >= end:
+                    break
+                self.wfile.write(piece)
+                self.wfile.flush()
+                if pause:
+                    time.sleep(pause)
+        except OSError:
+            pass
         self.close_connection = True
 
     def raw(self, data):
@@ -197,6 +224,20 @@ class Handler(BaseHTTPRequestHandler):
             except (BrokenPipeError, ConnectionResetError):
                 pass
             self.close_connection = True
+        elif head == "growheader":
+            ms = int(q.get("ms", "300"))
+            self.send_stream(itertools.chain([b"HTTP/1.0 200 OK\r\nX-Grow: "],
+                                             itertools.repeat(b"g")), ms / 1000.0)
+        elif head == "trailers":
+            ms = int(q.get("ms", "300"))
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            line = b"X-Trailer: t\r\n"
+            self.send_stream(itertools.chain([b"5\r\nhello\r\n0\r\n"],
+                                             itertools.repeat(line if ms else line * 100)),
+                             ms / 1000.0)
         elif head == "seen":
             with Handler.lock:
                 heads, Handler.seen = Handler.seen, []
@@ -313,6 +354,15 @@ class Handler(BaseHTTPRequestHandler):
         if arg == "silent":
             time.sleep(600)
             self.close_connection = True
+            return
+        if arg == "trickle":
+            answer = b"HTTP/1.0 200 OK\r\n\r\n"
+            self.send_stream(itertools.chain((answer[i:i + 1] for i in range(len(answer))),
+                                             itertools.repeat(b".")), 0.3)
+            return
+        if arg == "endless":
+            self.send_stream(itertools.chain([b"HTTP/1.0 200 OK\r\n\r\n"],
+                                             itertools.repeat(PATTERN)), 0)
             return
         with Handler.lock:
             with open(os.path.basename(q.get("to", "log-received.txt")), "ab") as f:

@@ -408,10 +408,54 @@ TEST_F(HttpGet, SilenceEndsTheFetchAsFailedWithOneStop) {
   }
 }
 
+// A server that never falls silent still ends the fetch: one that keeps
+// sending a little (in the body, the header or the trailer) falls under the
+// rate floor, an endless stream meets the ceilings, endless trailer lines
+// meet the trailer's bound. Each ends as an item error with its hint and
+// one stop; a slow but steady body is fetched whole. The bounds are the
+// library's settings, short here; the server goes on far longer than the
+// wait.
+TEST_F(HttpGet, AFetchThatNeverEndsByItselfEndsAsAnItemError) {
+  ASSERT_EQ(1, p.init3(host, "\\\\.\\mailslot\\unused", Hook, 0, 0, "HttpIndex.inx"));
+  const std::string slow = "Download too slow: less than 1024 bytes in 3 seconds.";
+  struct Case { const char* path; const char* settings; std::string hint; } cases[] = {
+      {"/slow/100000?ms=300&k=1", "rateWindow=3000", slow},
+      {"/growheader?ms=300", "rateWindow=3000", slow},
+      {"/trailers?ms=300", "rateWindow=3000", slow},
+      {"/trailers?ms=0", "", "Failed to download item."},
+      {"/endless?ms=1000&k=16384", "maxFetchTime=3000", "Download took too long: over 3 seconds."},
+      {"/endless?ms=50&k=16384", "maxFetchBytes=200000", "Download too large: over 200000 bytes."},
+      {"/slow/30000?ms=100&k=1000", "rateWindow=3000", ""},  // 10 KB a second
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    WriteFile("HttpIndex.inx", std::string("[TezHttpGet.dll]\r\n") + c.settings + "\r\n");
+    Ini().ReloadFile(InCurrentDirectory("HttpIndex.inx").c_str());
+    g_mail.clear();
+    ClearTempFolder();
+    CDataItem item;
+    MakeItem(item, TestUrl(c.path));
+    p.operate(&item);
+    ASSERT_TRUE(WaitStop(30000));
+    TimerPeriodPassed(kFetchEndWaitMs);
+    EXPECT_EQ(1, CountEvents(TEZ_EVENT_STOP));
+    if (c.hint.empty()) {
+      EXPECT_TRUE(Errors().empty()) << Errors()[0];
+      EXPECT_EQ("30000", Key("lengthBytes"));
+      continue;
+    }
+    ASSERT_EQ(1u, Errors().size());
+    EXPECT_EQ(c.hint, Errors()[0]);
+    EXPECT_EQ("6", Key("recStatus"));
+    EXPECT_EQ(c.hint, Key("errorHint"));
+    EXPECT_TRUE(TempFiles().empty());
+  }
+}
+
 // The host that a request connects to is the one its HOST header names and
 // whose cookies it carries: a link (or a redirection) that an item would
-// read as naming another host is refused, and a link without a path still
-// names its host.
+// read as naming another host is refused; a host followed at once by a
+// query or a fragment, or without a path, is the one host named.
 TEST_F(HttpGet, OnlyTheConnectedHostIsNamedAndGetsItsCookies) {
   ASSERT_TRUE(InternetSetCookieA("http://victim.example/", "v", "1"));
   Init();
@@ -419,11 +463,13 @@ TEST_F(HttpGet, OnlyTheConnectedHostIsNamedAndGetsItsCookies) {
   const std::string base = "http://127.0.0.1:" + port;
   const std::string twoHosts = "Bad URL: the link names two hosts";
   const std::string notFound = "Http error [404]: Link not found";
+  const std::string local = "127.0.0.1:" + port;
   // request: the request line expected, with host the header that follows.
   struct Case { std::string link, error, request, host; } cases[] = {
-      {base + "?@victim.example/x", twoHosts, "", ""},
-      {base + "#@victim.example/x", twoHosts, "", ""},
-      {TestUrl("/redirect/302?to=" + base + "?@victim.example/x"), twoHosts, "", ""},
+      {"http://x@victim.example@" + local + "/x", twoHosts, "", ""},
+      {TestUrl("/redirect/302?to=http://x@victim.example@" + local + "/x"), twoHosts, "", ""},
+      {base + "?@victim.example/x", notFound, "GET /?@victim.example/x HTTP/1.0", local},
+      {base + "#@victim.example/x", notFound, "GET / HTTP/1.0", local},
       {base, notFound, "GET / HTTP/1.0", "127.0.0.1:" + port},
       {base + "?id=5", notFound, "GET /?id=5 HTTP/1.0", "127.0.0.1:" + port},
       {TestUrl("/redirect/302?to=http://localhost:" + port), notFound, "GET / HTTP/1.0",
@@ -436,8 +482,18 @@ TEST_F(HttpGet, OnlyTheConnectedHostIsNamedAndGetsItsCookies) {
     g_mail.clear();
     return ReadFileText("seen.txt");
   };
-  seen();
-  for (const Case& c : cases) {
+  // Hosts without a port, followed at once by a query or a fragment, are
+  // reached through the test server as a proxy: the request line names the
+  // whole address.
+  const std::string farHost = "far.example:80";
+  const Case viaProxy[] = {
+      {"http://far.example?next=/a", notFound, "GET http://far.example/?next=/a HTTP/1.0",
+       farHost},
+      {"http://far.example#/frag", notFound, "GET http://far.example/ HTTP/1.0", farHost},
+      {TestUrl("/redirect/302?to=http://far.example?next=/a"), notFound,
+       "GET http://far.example/?next=/a HTTP/1.0", farHost},
+  };
+  auto check = [&](const Case& c) {
     SCOPED_TRACE(c.link);
     CDataItem item;
     MakeItem(item, c.link);
@@ -450,7 +506,7 @@ TEST_F(HttpGet, OnlyTheConnectedHostIsNamedAndGetsItsCookies) {
     const std::string heads = seen();
     EXPECT_EQ(std::string::npos, heads.find("v=1")) << heads;
     EXPECT_EQ(std::string::npos, heads.find("victim.example:")) << heads;
-    if (c.request.empty()) continue;
+    if (c.request.empty()) return;
     // The heads of the requests are parted by empty lines.
     const size_t at = heads.find(c.request + "\n");
     ASSERT_NE(std::string::npos, at) << heads;
@@ -458,7 +514,17 @@ TEST_F(HttpGet, OnlyTheConnectedHostIsNamedAndGetsItsCookies) {
     const std::string head = end == std::string::npos ? heads.substr(at)
                                                       : heads.substr(at, end - at + 1);
     EXPECT_NE(std::string::npos, head.find("\nHOST: " + c.host + "\n")) << heads;
-  }
+  };
+  seen();
+  for (const Case& c : cases) check(c);
+  WriteFile("TezParam.inx",
+            "[Proxies]\r\nuseProxy=1\r\nhttpHost=127.0.0.1\r\nhttpPort=" + port + "\r\n");
+  Ini().ReloadFile(InCurrentDirectory("TezParam.inx").c_str());
+  p.close();
+  Init();
+  DeleteFileA("TezParam.inx");
+  Ini().ReloadFile(InCurrentDirectory("TezParam.inx").c_str());
+  for (const Case& c : viaProxy) check(c);
 }
 
 // A fetch leaves the free space kept for recording: an endless body stops
@@ -750,12 +816,27 @@ class NetscapeCookieFile {
   std::string htm_;
 };
 
+// From either browser's store.
 TEST_F(HttpGet, ACookieWithAControlCharacterIsLeftOutAndTheFetchGoesOn) {
+  // Internet Explorer's, on a path of its own (other tests' cookies of the
+  // site may come along).
+  ASSERT_TRUE(InternetSetCookieA("http://127.0.0.1/cookie/ie", "bad", "x\ry; path=/cookie/ie"));
+  ASSERT_TRUE(InternetSetCookieA("http://127.0.0.1/cookie/ie", "good", "2; path=/cookie/ie"));
+  Init();
+  p.getLink(TestUrl("/cookie/ie/x").c_str(), "got.txt");
+  ASSERT_TRUE(WaitStop());
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+  const std::string sent = ReadFileText("got.txt");
+  EXPECT_NE(std::string::npos, sent.find("good=2")) << sent;
+  EXPECT_EQ(std::string::npos, sent.find("bad")) << sent;
+  p.close();
+
   WriteFile("ns-cookies.txt",
             "127.0.0.1\tFALSE\t/\tFALSE\t0\tbad\tx\ry\n"
             "127.0.0.1\tFALSE\t/\tFALSE\t0\tgood\t1\n");
   NetscapeCookieFile browser("ns-cookies.txt");
   Init();
+  g_mail.clear();
   p.getLink(TestUrl("/cookie").c_str(), "got.txt");
   ASSERT_TRUE(WaitStop());
   EXPECT_TRUE(Errors().empty()) << Errors()[0];

@@ -53,6 +53,31 @@ TEST(RecorderHttp, FetchedItemsPlayAndAFailedOneIsSkippedWithItsError) {
             Runs({{100, 0.2}, {200, 0.2}, {1000, 0.2}, {3000, 0.2}, {300, 0.2}}));
 }
 
+// An endless stream (an internet radio's address as an item) and a server
+// that trickles each end as an item error with their hints, and the run
+// goes on to record the next item. The library's bounds are short here.
+TEST(RecorderHttp, ItemsWhoseFetchWouldNeverEndAreSkippedAndTheRunGoesOn) {
+  ASSERT_NE(nullptr, std::getenv("BRINDALE_HTTP_PORT")) << "run under with_server.sh";
+  RunFolder run("endless");
+  UseHttpGet(run, "maxFetchTime=4000\r\nrateWindow=3000\r\n");
+  run.WriteWave("source\\a.wav", 1000, 0.2);
+  // Each address ends in a type the run takes (the server reads no "f").
+  run.WriteItems({HttpItem("/endless?ms=1000&k=16384&f=radio.wav"),
+                  HttpItem("/slow/100000?ms=300&k=1&f=b.wav"),
+                  HttpItem("/files/endless/source/a.wav")});
+  RunReports reports = run.Run();
+
+  EXPECT_FALSE(reports.Has("TIMEOUT"));
+  const std::string items = "data\\news\\news.inx";
+  EXPECT_EQ("6", run.Key(items, "1", "recStatus"));
+  EXPECT_EQ("Download took too long: over 4 seconds.", run.Key(items, "1", "errorHint"));
+  EXPECT_EQ("6", run.Key(items, "2", "recStatus"));
+  EXPECT_EQ("Download too slow: less than 1024 bytes in 3 seconds.",
+            run.Key(items, "2", "errorHint"));
+  EXPECT_EQ("4", run.Key(items, "3", "recStatus"));
+  EXPECT_EQ(ReadRuns(run.Recording()), Runs({{100, 0.2}, {200, 0.2}, {1000, 0.2}, {300, 0.2}}));
+}
+
 TEST(RecorderHttp, AFetchedMpegItemIsDecodedIntoTheRecording) {
   ASSERT_NE(nullptr, std::getenv("BRINDALE_HTTP_PORT")) << "run under with_server.sh";
   RunFolder run("mpeg");

@@ -126,18 +126,21 @@ TEST_F(Connection, DirectTestEndsWithItsResult) {
   EXPECT_NE(statuses_.find("Testing...|"), std::string::npos) << statuses_;
 }
 
-TEST_F(Connection, RecordsBeforeTheStartTimeOutsAndCancelEndTheTest) {
-  // A link the plug-in refuses is answered before any start event: the
-  // answer shows, is otherwise ignored, and the time-out ends the test.
+TEST_F(Connection, ARefusalBeforeTheStartTimeOutsAndCancelEndTheTest) {
+  // A link the plug-in refuses is answered before any start event: its
+  // answer ends the test at once, long before the time-out, and the file
+  // made for the download goes with it.
   TestWindow refused(dir_ + "\\TezParam.inx");
-  refused.test.timeoutMs = 3000;
+  refused.test.timeoutMs = 60000;
   std::string finished = "<none>", statuses;
   refused.test.OnStatus = [&](const std::string& s) { statuses += s + "|"; };
   refused.test.OnFinished = [&](const std::string& m) { finished = m; };
   refused.test.Start(0, dir_ + "\\temp\\", "ftp://127.0.0.1/x");
   ASSERT_TRUE(PumpUntil([&] { return finished != "<none>"; }, 30000));
-  EXPECT_EQ(finished, "Test Failed (Timed out)") << statuses;
-  EXPECT_NE(statuses.find("Error"), std::string::npos) << statuses;
+  EXPECT_EQ(finished, "Test Failed (Non http link)") << statuses;
+  EXPECT_FALSE(refused.test.Running());
+  ASSERT_FALSE(refused.test.TestFile().empty());
+  EXPECT_FALSE(FileExists(refused.test.TestFile())) << "the test file is not left behind";
 
   // A server that never answers: the time-out ends it.
   EXPECT_EQ(Run(0, "/silent", 3000), "Test Failed (Timed out)");
@@ -250,7 +253,8 @@ TEST_F(Connection, ShortEarlyAndCancelledDisconnectionRecords) {
     m.Fill(code, 1, &value, text);
     return m;
   };
-  // The fetch's error before its start event is ignored.
+  // An error of the fetch before the fetch was asked for is none of this
+  // test's: it is ignored.
   test.MailArrived(record(TEZ_MAIL_ITEM_OPERATOR, TEZ_MSG_ERROR, 0, "early"));
   EXPECT_TRUE(test.Running());
   // A dialer error shorter than a record is ignored; a whole one ends it.

@@ -525,6 +525,32 @@ TEST(HttpClient, BodyGoesIntoTheCallersStream) {
   EXPECT_EQ(r.h->rcvdCount(), 30000);
 }
 
+// A body the component keeps itself is bounded: a longer one ends the
+// request in error before it fills the memory. A caller's stream takes any
+// length.
+TEST(HttpClient, AKeptBodyPastItsBoundEndsTheRequestInError) {
+  const int64_t size = 3 * THttpClient::kMaxDocumentBytes;
+  for (bool toStream : {false, true}) {
+    SCOPED_TRACE(toStream ? "into a stream" : "kept");
+    Recorder r;
+    TMemoryStream stream;
+    if (toStream) r.h->rcvdStream = &stream;
+    r.Get(TestUrl("/big/" + std::to_string(size)));
+    if (toStream) {
+      EXPECT_EQ(r.doneError, 0);
+      EXPECT_EQ(stream.Size(), size);
+      EXPECT_EQ(r.docEnds, 1);
+      continue;
+    }
+    EXPECT_EQ(r.doneError, httperrDocumentTooLarge);
+    EXPECT_EQ(r.h->statusCode(), 404);
+    EXPECT_EQ(r.h->reasonPhrase(), "document larger than 1048576 bytes");
+    EXPECT_LE(static_cast<int64_t>(r.h->rcvdDocument().size()), THttpClient::kMaxDocumentBytes);
+    EXPECT_EQ(r.docEnds, 0);
+    EXPECT_EQ(r.h->state(), httpReady);
+  }
+}
+
 TEST(HttpClient, AStreamThatRefusesTheBodyEndsTheRequestInError) {
   std::ofstream("readonly.bin") << "x";
   TFileStream stream("readonly.bin", fmOpenRead);

@@ -568,12 +568,13 @@ struct NoteWindow {
 }  // namespace
 
 TEST(AsyncSocket, AStreamFasterThanItsReaderLetsOtherMessagesIn) {
-  // The peer sends as fast as it can until it is told to stop (or has sent
-  // 256 MB); the client reads 2 KB at a time.
+  // The peer sends as fast as it can until it is told to stop (or 10 s have
+  // passed); the client reads 512 bytes at a time and rests a millisecond
+  // after each read, so the socket never runs empty while it reads.
   std::atomic<bool> stop{false}, stopped{false};
   TcpPeer peer(1, [&](SOCKET s, int) {
     const std::string block(65536, 's');
-    for (int i = 0; i < 4096 && !stop; ++i)
+    for (const DWORD start = GetTickCount(); !stop && GetTickCount() - start < 10000;)
       if (send(s, block.data(), static_cast<int>(block.size()), 0) <= 0) break;
     stopped = true;
     closesocket(s);
@@ -581,24 +582,33 @@ TEST(AsyncSocket, AStreamFasterThanItsReaderLetsOtherMessagesIn) {
   bool noted = false;
   NoteWindow note(&noted);
   Client c;
-  auto read = c.s->OnDataAvailable;
-  c.s->OnDataAvailable = [&](TObject* sender, int e) {
+  DWORD posted = 0;
+  bool slow = true;
+  std::vector<char> buf(65536);
+  c.s->OnDataAvailable = [&](TObject*, int) {
     // A message comes while the data is being read.
-    if (c.available == 0) PostMessageA(note.window, WM_APP, 0, 0);
-    read(sender, e);
+    if (c.available++ == 0) {
+      PostMessageA(note.window, WM_APP, 0, 0);
+      posted = GetTickCount();
+    }
+    if (c.s->Receive(buf.data(), slow ? 512 : static_cast<int>(buf.size())) > 0 && slow) Sleep(1);
   };
   c.ConnectTo(peer.Port());
   // Messages one at a time: the socket's own keep coming.
+  DWORD handled = 0;
   for (const DWORD start = GetTickCount(); !noted && GetTickCount() - start < 30000;) {
     MSG m;
     if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
       DispatchMessageA(&m);
     else
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    if (noted) handled = GetTickCount();
   }
-  ASSERT_TRUE(noted);
+  ASSERT_TRUE(noted) << "the message never got in";
+  EXPECT_LT(handled - posted, 1000u) << "the message waited behind the reads";
   EXPECT_FALSE(stopped) << "the message waited until the peer had sent all";
   stop = true;
+  slow = false;  // what is left is read at once
   EXPECT_TRUE(PumpUntil([&] { return c.closed > 0; }));
 }
 

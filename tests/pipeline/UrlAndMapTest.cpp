@@ -16,6 +16,10 @@ TEST(SplitUrl, Table) {
       {"ftp://host/a.mp3", 1, {"ftp", "", "", "host", "80", "a.mp3"}},
       {"rtsp://user@host/", 1, {"rtsp", "user", "", "host", "80", ""}},
       {"http://host", 0, {"http", "", "", "", "", ""}},
+      // A query or a fragment ends the host part, whatever "/" it holds.
+      {"http://Host.Example?next=/a", 1, {"http", "", "", "host.example", "80", "?next=/a"}},
+      {"http://host:81#/frag", 1, {"http", "", "", "host", "81", "#/frag"}},
+      {"http://host?q", 1, {"http", "", "", "host", "80", "?q"}},
       {"C:\\music\\song.mp3", 0, {}},
       {"http:///path", 0, {"http", "", "", "", "80", "path"}},
       {"", 0, {}},
