@@ -12,18 +12,10 @@
 
 namespace {
 
-constexpr UINT kRecorderState = 0x4D6;
 constexpr UINT kSaveChannels = 0x4FC;
 constexpr UINT kChannelsSaved = 0x4FD;
 constexpr UINT kMainStarted = 0x4E0;
 constexpr UINT kStartSession = 0x4CC;
-
-// The controller's report of a run state, handled when this returns.
-bool Report(BYTE state) {
-  DWORD_PTR result = 0;
-  return SendMessageTimeoutA(MainWindow(), kRecorderState, state, 0, SMTO_NORMAL, 10000,
-                             &result) != 0;
-}
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
