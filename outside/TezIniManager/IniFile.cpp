@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -130,6 +131,7 @@ struct Cached {
   bool valid = false;
   LONG generation = 0;
   Stamp stamp;
+  std::string bytes;  // the file the text was parsed from or written as
   IniText text;
   uint64_t lastUse = 0;
 };
@@ -213,6 +215,43 @@ bool ReadAll(const std::string& path, std::string* bytes) {
   return ok;
 }
 
+// True when no process of that id runs any more.
+bool Ended(DWORD pid) {
+  HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (!p) return GetLastError() == ERROR_INVALID_PARAMETER;
+  bool ended = WaitForSingleObject(p, 0) == WAIT_OBJECT_0;
+  CloseHandle(p);
+  return ended;
+}
+
+// Removes the new files that writers which ended while writing left beside
+// the file: "<file>.<process id>.tmp" of a process that no longer runs. The
+// caller holds the file's lock, so no writer of the store is between making
+// and moving one; a file of a process still running (one that reached the
+// file by another name) and files of other names are left alone.
+void RemoveLeftTemporaries(const std::string& path) {
+  const size_t slash = path.find_last_of('\\');
+  const std::string folder = path.substr(0, slash == std::string::npos ? 0 : slash + 1);
+  const std::string name = Lower(path.substr(folder.size())) + ".";
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((path + ".*.tmp").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string leaf = Lower(found.cFileName);
+    if (leaf.size() <= name.size() + 4 || leaf.compare(0, name.size(), name) != 0 ||
+        leaf.compare(leaf.size() - 4, 4, ".tmp") != 0)
+      continue;
+    const std::string digits = leaf.substr(name.size(), leaf.size() - name.size() - 4);
+    if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const unsigned long long pid = strtoull(digits.c_str(), nullptr, 10);
+    if (pid > 0xFFFFFFFFull || pid == GetCurrentProcessId() || !Ended(static_cast<DWORD>(pid)))
+      continue;
+    DeleteFileA((folder + found.cFileName).c_str());
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+}
+
 bool ReplaceWith(const std::string& path, const std::string& bytes) {
   char tmp[MAX_PATH * 2 + 32];
   snprintf(tmp, sizeof tmp, "%s.%lu.tmp", path.c_str(), GetCurrentProcessId());
@@ -242,27 +281,40 @@ bool Current(const Cached& c, const std::string& full, const std::string& lowere
   return c.valid && g.usable() && g.Read(lowered) == c.generation && StampOf(full) == c.stamp;
 }
 
-// Reads and parses the file; the caller holds the file's lock.
+// Reads the file and parses it, unless a valid copy holds the text of the
+// same bytes; the caller holds the file's lock.
 bool Load(Cached& c, const std::string& full, const std::string& lowered) {
+  const bool had = c.valid;
   c.valid = false;
   c.generation = TheCache().generations().Read(lowered);
   c.stamp = StampOf(full);  // taken first: a change after it shows as a new stamp
   std::string bytes;
   if (!ReadAll(full, &bytes)) return false;
-  c.text.Parse(bytes);
+  if (!had || bytes != c.bytes) {
+    c.text.Parse(bytes);
+    c.bytes = std::move(bytes);
+  }
   c.valid = c.stamp.known;
   return true;
 }
 
-// Writes the copy's text as the file; the caller holds the file's lock.
+// Writes the copy's text as the file; the caller holds the file's lock. A
+// file larger than the store reads is not written.
 bool Store(Cached& c, const std::string& full, const std::string& lowered) {
+  std::string bytes = c.text.Serialize();
+  if (bytes.size() > kMaxFileSize) {
+    c.valid = false;
+    return false;
+  }
   LONG generation = TheCache().generations().Move(lowered);  // before the file changes
-  if (!ReplaceWith(full, c.text.Serialize())) {
+  RemoveLeftTemporaries(full);
+  if (!ReplaceWith(full, bytes)) {
     c.valid = false;
     return false;
   }
   c.generation = generation;
   c.stamp = StampOf(full);
+  c.bytes = std::move(bytes);
   c.valid = c.stamp.known;
   return true;
 }
@@ -296,7 +348,9 @@ bool ChangeIniFile(const char* path, const std::function<bool(IniText&)>& change
   return WithCached(path, [&](Cached& c, const std::string& full, const std::string& lowered) {
     FileLock lock(lowered);
     if (!lock.held()) return false;
-    if (!Current(c, full, lowered) && !Load(c, full, lowered)) return false;
+    // Read again whatever the stamp says: a program that writes without the
+    // store may change the file at the same size within one file-time tick.
+    if (!Load(c, full, lowered)) return false;
     if (!change(c.text)) return true;
     return Store(c, full, lowered);
   });

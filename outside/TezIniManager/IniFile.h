@@ -1,9 +1,14 @@
 // Ini files on disk, shared between processes: every change holds a named
 // mutex of the file, and a write replaces the file by a complete new one, so
 // that neither a second writer nor a writer that dies halfway corrupts it.
-// Each process keeps the parsed text of the files it uses and parses a file
-// again only when its stamp has moved: its size and times, and a generation
-// count per file, shared by all processes, that every write moves.
+// Each process keeps the parsed text of the files it uses. A read parses a
+// file again only when its stamp has moved: its size and times, and a
+// generation count per file, shared by all processes, that every write
+// moves. A change reads the file again under the lock whatever its stamp,
+// and parses it again when its bytes are not those of the copy. A file
+// larger than the store reads (16 MiB) is never written, and a new file that
+// a writer which ended halfway left beside the file is removed by the next
+// write.
 #pragma once
 
 #include <functional>

@@ -58,12 +58,15 @@ IniText::Line IniText::Classify(const std::string& text) {
 void IniText::Parse(const std::string& bytes) {
   head_.clear();
   sections_.clear();
-  size_t start = 0;
+  // A UTF-8 mark, as editors put before the text, is no part of the first line.
+  size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (start < bytes.size()) {
-    size_t nl = bytes.find('\n', start);
-    size_t end = nl == std::string::npos ? bytes.size() : nl;
-    size_t cut = end;
-    if (cut > start && bytes[cut - 1] == '\r') --cut;
+    // A line ends at CR LF, LF or a lone CR.
+    size_t cut = bytes.find_first_of("\r\n", start);
+    if (cut == std::string::npos) cut = bytes.size();
+    size_t next = cut + 1;
+    if (cut < bytes.size() && bytes[cut] == '\r' && next < bytes.size() && bytes[next] == '\n')
+      ++next;
     std::string text = bytes.substr(start, cut - start);
     // Text files may carry NUL bytes after damage; a line never holds one.
     size_t nul = text.find('\0');
@@ -74,7 +77,7 @@ void IniText::Parse(const std::string& bytes) {
     } else {
       (sections_.empty() ? head_ : sections_.back().lines).push_back(Classify(text));
     }
-    start = nl == std::string::npos ? bytes.size() : nl + 1;
+    start = next;
   }
   Reindex();
 }
@@ -97,18 +100,19 @@ void IniText::Reindex() {
 }
 
 const IniText::Section* IniText::Find(const std::string& section) const {
-  auto it = index_.find(Lower(section));
+  auto it = index_.find(Lower(Trim(section)));
   return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
 IniText::Section* IniText::Find(const std::string& section) {
-  auto it = index_.find(Lower(section));
+  auto it = index_.find(Lower(Trim(section)));
   return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
 int IniText::FindKey(const Section& s, const std::string& key) {
+  const std::string name = Trim(key);
   for (size_t i = 0; i < s.lines.size(); ++i)
-    if (s.lines[i].keyed && SameName(s.lines[i].key, key)) return static_cast<int>(i);
+    if (s.lines[i].keyed && SameName(s.lines[i].key, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -123,7 +127,7 @@ bool IniText::Get(const std::string& section, const std::string& key, std::strin
 }
 
 void IniText::Set(const std::string& section, const std::string& key, const std::string& value) {
-  Line line = Classify(key + "=" + value);
+  Line line = Classify(Trim(key) + "=" + value);
   Section* s = Find(section);
   if (!s) {
     const std::string* last = nullptr;
@@ -134,7 +138,8 @@ void IniText::Set(const std::string& section, const std::string& key, const std:
       last = &head_.back().text;
     if (last && !Blank(*last))
       (sections_.empty() ? head_ : sections_.back().lines).push_back(Classify(""));
-    sections_.push_back(Section{"[" + section + "]", Trim(section), {line}});
+    const std::string name = Trim(section);
+    sections_.push_back(Section{"[" + name + "]", name, {line}});
     AddToIndex(sections_.size() - 1);
     return;
   }
@@ -158,7 +163,7 @@ bool IniText::Remove(const std::string& section, const std::string& key) {
 }
 
 bool IniText::EraseSection(const std::string& section) {
-  auto it = index_.find(Lower(section));
+  auto it = index_.find(Lower(Trim(section)));
   if (it == index_.end()) return false;
   sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(it->second));
   Reindex();

@@ -1,6 +1,7 @@
-// Ini text held as lines: sections in brackets, one key=value a line.
-// Section and key names match without regard to case; a name that appears
-// twice is found at its first place. A section is found through an index by
+// Ini text held as lines: sections in brackets, one key=value a line; a
+// line ends at CR LF, LF or a lone CR. Section and key names match without
+// regard to case or blanks at either end, and are written without those
+// blanks; a name that appears twice is found at its first place. A section is found through an index by
 // name, so a look-up costs the same in a file of any length.
 #pragma once
 

@@ -177,6 +177,25 @@ TEST(MailSlot, FailuresLeaveTheObjectUnusable) {
   EXPECT_EQ(window.reports.size(), 2u);
 }
 
+// An end is opened once: a second Initialize, on any name, answers 0 and
+// the end first opened goes on as it was.
+TEST(MailSlot, ASecondInitializeAnswersZeroAndKeepsTheFirstEnd) {
+  const std::string name = UniqueSlot("first"), other = UniqueSlot("other");
+  CMailWindow window, otherWindow;
+  CMailSlot server, otherServer, client;
+  ASSERT_EQ(server.Initialize(name.c_str(), TEZ_MAIL_RECORDER, 0, window.Handle()), 1);
+  EXPECT_EQ(server.Initialize(other.c_str(), TEZ_MAIL_RECORDER, 0, window.Handle()), 0);
+  ASSERT_EQ(otherServer.Initialize(other.c_str(), TEZ_MAIL_RECORDER, 0, otherWindow.Handle()), 1)
+      << "the second Initialize took the other name";
+  ASSERT_EQ(client.Initialize(name.c_str(), TEZ_MAIL_ITEM_OPERATOR, 1, nullptr), 1);
+  EXPECT_EQ(client.Initialize(other.c_str(), TEZ_MAIL_MEDIA, 1, nullptr), 0);
+  EXPECT_EQ(client.SendMail(TEZ_MSG_STATUS, 7, "to the first"), 1);
+  ASSERT_TRUE(window.Receive(server, 1, 30000));
+  EXPECT_EQ(window.received[0].category, TEZ_MAIL_ITEM_OPERATOR);
+  EXPECT_EQ(window.received[0].lParam[0], 7);
+  EXPECT_EQ(window.received[0].Text(), "to the first");
+}
+
 TEST(MailSlot, ReaderThatWillNotStopIsTerminated) {
   const std::string name = UniqueSlot("stuck");
   CMailWindow window;

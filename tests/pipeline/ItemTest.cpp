@@ -91,6 +91,31 @@ TEST_F(Item, LoadAppliesTheReadRules) {
   EXPECT_EQ(unnamed.Load(), 0);
 }
 
+// A temp-file count no item has (a damaged file) reads at most 4096 keys;
+// a negative one reads none.
+TEST_F(Item, TempFileCountIsCutToWhatAnItemCanHave) {
+  const struct {
+    const char* count;
+    size_t files;
+  } cases[] = {{"2147483647", 4096}, {"4097", 4096}, {"4096", 4096}, {"2", 2}, {"-3", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    WriteTextFile("Count.inx", std::string("[1]\r\nnumberTempFiles=") + c.count +
+                                   "\r\ntempFile1=t1\r\ntempFile2=t2\r\ntempFile4096=last\r\n");
+    CDataItem item;
+    Setup(item, "Count.inx", 1);
+    ASSERT_EQ(item.Load(), 1);
+    const CStringList& files = item.GetTempFiles();
+    ASSERT_EQ(files.size(), c.files);
+    if (c.files >= 2) {
+      EXPECT_EQ(files.front(), "t1");
+    }
+    if (c.files == 4096) {
+      EXPECT_EQ(files.back(), "last");
+    }
+  }
+}
+
 TEST_F(Item, LongValuesAreReadWhole) {
   std::string longText(3000, 'd');
   WriteTextFile("Long.inx", "[1]\r\ndescription=" + longText + "\r\nlink=http://h/" +

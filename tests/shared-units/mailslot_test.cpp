@@ -238,3 +238,58 @@ TEST(MailSlotComp, WriterSharesTheSlotWithAWriterThatHoldsIt) {
   ASSERT_TRUE(PumpUntil([&] { return r.texts.size() == 1; }));
   EXPECT_EQ(r.texts[0], "beside another writer");
 }
+
+namespace {
+WNDPROC g_applicationProc = nullptr;
+int g_applicationMessages = 0;
+
+LRESULT CALLBACK CountingApplicationProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  ++g_applicationMessages;
+  return CallWindowProcA(g_applicationProc, w, m, wp, lp);
+}
+}  // namespace
+
+// The watcher hands messages to the main thread by a call through the
+// application window; one call takes at most 64 of those waiting, so that
+// a burst is read quickly and a writer that never stops cannot hold the
+// main thread.
+TEST(MailSlotComp, WaitingMessagesAreHandedOnAtMost64ACall) {
+  Application->Initialize();
+  TMailSlotComp slot(nullptr);
+  slot.SetSlot("forms_test_batches");
+  std::vector<int> call;  // for each message, the application message it came in
+  slot.OnMessageAvail = [&](TObject*, const std::string&) { call.push_back(g_applicationMessages); };
+  slot.SetActive(true);
+  g_applicationProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+      Application->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingApplicationProc)));
+  bool sent = true;
+  for (int i = 0; i < 100; ++i) sent = MailSlotSendMessage(".", "forms_test_batches", "m") && sent;
+  PumpUntil([&] { return call.size() >= 100; });
+  SetWindowLongPtrA(Application->Handle(), GWLP_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(g_applicationProc));
+  EXPECT_TRUE(sent);
+  std::vector<int> batches;
+  for (size_t i = 0; i < call.size(); ++i)
+    if (i == 0 || call[i] != call[i - 1])
+      batches.push_back(1);
+    else
+      ++batches.back();
+  EXPECT_EQ(batches, (std::vector<int>{64, 36}));
+}
+
+// Freeing an open component closes its slot without firing OnClose: the
+// handler's owner is being freed too.
+TEST(MailSlotComp, FreeingAnOpenComponentFiresNoCloseEvent) {
+  Application->Initialize();
+  int closes = 0;
+  auto* slot = new TMailSlotComp(nullptr);
+  slot->SetSlot("forms_test_freed");
+  slot->OnClose = [&](TObject*) { ++closes; };
+  slot->SetActive(true);
+  slot->SetActive(false);
+  EXPECT_EQ(closes, 1);
+  slot->SetActive(true);
+  delete slot;
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(MailSlotSendMessage(".", "forms_test_freed", "after")) << "the slot stayed open";
+}

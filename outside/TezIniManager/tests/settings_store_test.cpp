@@ -255,6 +255,20 @@ TEST(SettingsStore, AFileChangedOutsideTheStoreIsReadAsItNowIs) {
   EXPECT_EQ(Slurp(f), "[S]\r\nk=installed\r\nother=1\r\n");
 }
 
+// Puts the file's times back as they were before a change, so that to the
+// file system the change falls in the same tick; the size must have stayed.
+void PutTimesBack(const char* f, const WIN32_FILE_ATTRIBUTE_DATA& before) {
+  HANDLE h = CreateFileA(f, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  SetFileTime(h, &before.ftCreationTime, nullptr, &before.ftLastWriteTime);
+  CloseHandle(h);
+  WIN32_FILE_ATTRIBUTE_DATA after;
+  ASSERT_TRUE(GetFileAttributesExA(f, GetFileExInfoStandard, &after));
+  EXPECT_EQ(CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime), 0);
+  ASSERT_EQ(after.nFileSizeLow, before.nFileSizeLow);
+}
+
 // Another process's write is seen even where the file system would not
 // tell: a value of the same length, the file's times put back as they were.
 TEST(SettingsStore, AWriteOfAnotherProcessIsSeenWhenTheFileTimesStay) {
@@ -267,15 +281,7 @@ TEST(SettingsStore, AWriteOfAnotherProcessIsSeenWhenTheFileTimesStay) {
     ASSERT_TRUE(GetFileAttributesExA(f, GetFileExInfoStandard, &before));
     std::string v = "run" + std::to_string(i);
     ASSERT_EQ(RunPeer(std::string("write ") + f + " Recorder runKind " + v), 0u);
-    HANDLE h = CreateFileA(f, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    SetFileTime(h, &before.ftCreationTime, nullptr, &before.ftLastWriteTime);
-    CloseHandle(h);
-    WIN32_FILE_ATTRIBUTE_DATA after;
-    ASSERT_TRUE(GetFileAttributesExA(f, GetFileExInfoStandard, &after));
-    EXPECT_EQ(CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime), 0);
-    EXPECT_EQ(after.nFileSizeLow, before.nFileSizeLow);
+    ASSERT_NO_FATAL_FAILURE(PutTimesBack(f, before));
     EXPECT_EQ(Get(f, "Recorder", "runKind"), v);
   }
 }
@@ -332,6 +338,155 @@ TEST(SettingsStore, AWriterKilledMidWriteLeavesAWholeFile) {
   EXPECT_EQ(Get(f, "S", ("k" + std::to_string(n + 1)).c_str()), "");
   ASSERT_EQ(Store().WriteString("Keep", "after", "2", f), 1);
   EXPECT_EQ(Get(f, "Keep", "after"), "2");
+}
+
+// Another program changes the file with the system's profile calls, at the
+// same size and in the same file-time tick: the store's next write keeps
+// that change rather than writing its own copy over it.
+TEST(SettingsStore, AWriteKeepsAChangeMadeOutsideInTheSameTick) {
+  char dir[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, dir);
+  const std::string path = std::string(dir) + "\\profile.inx";
+  const char* f = path.c_str();
+  DeleteFileA(f);
+  ASSERT_EQ(Store().WriteString("MediaTypes", "selected", "disk", f), 1);
+  ASSERT_EQ(Get(f, "MediaTypes", "selected"), "disk");
+  WIN32_FILE_ATTRIBUTE_DATA before;
+  ASSERT_TRUE(GetFileAttributesExA(f, GetFileExInfoStandard, &before));
+  ASSERT_TRUE(WritePrivateProfileStringA("MediaTypes", "selected", "card", f));
+  ASSERT_NO_FATAL_FAILURE(PutTimesBack(f, before));
+  ASSERT_EQ(Store().WriteString("Options", "saved", "1", f), 1);
+  EXPECT_EQ(Get(f, "MediaTypes", "selected"), "card");
+  EXPECT_EQ(Slurp(f), "[MediaTypes]\r\nselected=card\r\n\r\n[Options]\r\nsaved=1\r\n");
+}
+
+long long SizeOf(const char* file) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(file, GetFileExInfoStandard, &data)) return -1;
+  return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The store reads files of up to 16 MiB; a write that would make one larger
+// is refused and leaves the file as it was.
+TEST(SettingsStore, AWriteOfAFileTooLargeToReadIsRefused) {
+  const char* f = "large.inx";
+  const size_t limit = 16 * 1024 * 1024;
+  DeleteFileA(f);
+  ASSERT_EQ(Store().WriteString("S", "k", "kept", f), 1);  // "[S]\r\nk=kept\r\n": 13 bytes
+  const std::string value(limit - 13 - 6, 'v');            // "big=" value "\r\n" fills it
+  ASSERT_EQ(Store().WriteString("S", "big", value.c_str(), f), 1);
+  EXPECT_EQ(SizeOf(f), static_cast<long long>(limit));
+  EXPECT_EQ(Store().GetSection("S", nullptr, 0, f), static_cast<int>(7 + 4 + value.size() + 2));
+
+  // One byte more, by a key or by a whole file, and a 17 MB value.
+  EXPECT_EQ(Store().WriteString("S", "k", "kept!", f), 0);
+  EXPECT_EQ(Store().WriteFile(NulList({"[S]", "k=kept", "big=" + value + "v"}).c_str(), f), 0);
+  const std::string huge(17 * 1024 * 1024, 'h');
+  EXPECT_EQ(Store().WriteString("T", "huge", huge.c_str(), f), 0);
+  EXPECT_EQ(SizeOf(f), static_cast<long long>(limit));
+  EXPECT_EQ(Get(f, "S", "k"), "kept");
+  EXPECT_EQ(Get(f, "T", "huge"), "");
+  ASSERT_EQ(Store().WriteString("S", "big", nullptr, f), 1);
+  EXPECT_EQ(Slurp(f), "[S]\r\nk=kept\r\n");
+  // A whole file beyond the bound is refused the same way.
+  EXPECT_EQ(Store().WriteFile(NulList({"[T]", "huge=" + huge}).c_str(), f), 0);
+  EXPECT_EQ(Slurp(f), "[S]\r\nk=kept\r\n");
+}
+
+// Channel files as an editor or another program leaves them: a UTF-8 mark
+// before the first section, lines ended by a lone CR, alone or mixed with
+// other line ends. Each reads as it was meant, and is saved whole again.
+TEST(SettingsStore, TextOtherProgramsWroteIsReadAsItWasMeant) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"marked", "\xEF\xBB\xBF[Entry List]\r\nnumberEntries=2\r\n\r\n[1]\r\nlink=http://h/a\r\n"
+                 "description=News\r\n"},
+      {"cr", "[Entry List]\rnumberEntries=2\r\r[1]\rlink=http://h/a\rdescription=News\r"},
+      {"mixed", "[Entry List]\nnumberEntries=2\r\r\n[1]\r\nlink=http://h/a\rdescription=News"},
+  };
+  const std::vector<std::string> entries = {"numberEntries=2"};
+  const std::vector<std::string> item = {"link=http://h/a", "description=News"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string(c.name) + ".inx";
+    const char* f = file.c_str();
+    Spit(f, c.text);
+    EXPECT_EQ(Section(f, "Entry List"), entries);
+    EXPECT_EQ(Section(f, "1"), item);
+    // A key written to the first section lands in it, not in a second one.
+    ASSERT_EQ(Store().WriteString("Entry List", "numberEntries", "3", f), 1);
+    EXPECT_EQ(Section(f, "Entry List"), std::vector<std::string>{"numberEntries=3"});
+    EXPECT_EQ(List(f, nullptr), (std::vector<std::string>{"Entry List", "1"}));
+    // The main program saves the channel from what it read.
+    std::vector<std::string> lines = {"[Entry List]", "numberEntries=3", "[1]"};
+    for (const std::string& line : Section(f, "1")) lines.push_back(line);
+    ASSERT_EQ(Store().WriteFile(NulList(lines).c_str(), f), 1);
+    EXPECT_EQ(Slurp(f), "[Entry List]\r\nnumberEntries=3\r\n\r\n[1]\r\nlink=http://h/a\r\n"
+                        "description=News\r\n");
+  }
+}
+
+// Names with blanks at either end are the names without them, as names read
+// from a file are: each write finds the line the last one wrote.
+TEST(SettingsStore, NamesAreTakenWithoutBlanksAtEitherEnd) {
+  const char* f = "padded.inx";
+  Spit(f, "[S]\r\nk=1\r\n");
+  ASSERT_EQ(Store().WriteString(" S", "k\t", "2", f), 1);
+  ASSERT_EQ(Store().WriteString("S ", " k ", "3", f), 1);
+  ASSERT_EQ(Store().WriteString("T ", " k ", "4", f), 1);
+  ASSERT_EQ(Store().WriteString(" T", " k", "5", f), 1);
+  EXPECT_EQ(Get(f, " S ", " k"), "3");
+  EXPECT_EQ(Get(f, "T", "k"), "5");
+  EXPECT_EQ(List(f, " T "), std::vector<std::string>{"k"});
+  EXPECT_EQ(Section(f, "\tS"), std::vector<std::string>{"k=3"});
+  EXPECT_EQ(Slurp(f), "[S]\r\nk=3\r\n\r\n[T]\r\nk=5\r\n");
+  ASSERT_EQ(Store().WriteString(" T ", " k ", nullptr, f), 1);
+  ASSERT_EQ(Store().WriteString("S\t", nullptr, nullptr, f), 1);
+  EXPECT_EQ(Slurp(f), "[T]\r\n");
+  ASSERT_EQ(Store().WriteFile(NulList({"[ S ]", " k =v"}).c_str(), f), 1);
+  EXPECT_EQ(Slurp(f), "[S]\r\nk=v\r\n");
+}
+
+bool Exists(const std::string& file) {
+  return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The temporary file a writer killed while writing leaves beside the file is
+// removed by the next write; one that a live process may still use, and
+// files the store does not make, stay.
+TEST(SettingsStore, TemporaryFilesOfKilledWritersAreRemoved) {
+  const std::string f = "stale.inx";
+  DeleteFileA(f.c_str());
+  ASSERT_EQ(Store().WriteString("Keep", "this", "1", f.c_str()), 1);
+  // Started first, so that no killed writer's number can be this one's.
+  HANDLE live = nullptr;
+  ASSERT_EQ(RunPeer("window live.txt", 0, &live), 0u);
+  const std::string alive = f + "." + std::to_string(GetProcessId(live)) + ".tmp";
+  std::string left;
+  for (int tries = 0; tries < 30 && left.empty(); ++tries) {
+    HANDLE p = nullptr;
+    ASSERT_EQ(RunPeer("forever " + f + " S", 0, &p), 0u);
+    const std::string tmp = f + "." + std::to_string(GetProcessId(p)) + ".tmp";
+    const DWORD start = GetTickCount();
+    while (!Exists(tmp) && GetTickCount() - start < 60000) SwitchToThread();
+    TerminateProcess(p, 9);
+    WaitForSingleObject(p, 30000);
+    CloseHandle(p);
+    if (Exists(tmp)) left = tmp;
+  }
+  ASSERT_FALSE(left.empty()) << "no writer was killed while its new file was written";
+  const std::vector<std::string> others = {alive, f + ".tmp", f + ".old.tmp", f + ".12x.tmp"};
+  for (const std::string& other : others) Spit(other.c_str(), "x");
+
+  ASSERT_EQ(Store().WriteString("Keep", "after", "2", f.c_str()), 1);
+  EXPECT_FALSE(Exists(left));
+  for (const std::string& other : others) EXPECT_TRUE(Exists(other)) << other;
+  EXPECT_EQ(Get(f.c_str(), "Keep", "this"), "1");
+  TerminateProcess(live, 0);
+  WaitForSingleObject(live, 30000);
+  CloseHandle(live);
 }
 
 LRESULT CALLBACK Quiet(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
