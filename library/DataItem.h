@@ -130,6 +130,8 @@ class CDataItem {
   bool ShouldWrite(int write) const { return write || m_autoSave; }
   void TakeAfresh();
   CTezItemOperator* AddOperatorFor(const std::string& type);
+  // The chain as the types and links ask for it; 0 = the item cannot go on.
+  int FindChain();
 
   HWND m_reportWindow;
   std::string m_lastReport;

@@ -20,6 +20,21 @@ CTezItemOperator* CDataItem::AddOperatorFor(const std::string& type) {
 }
 
 int CDataItem::FindOperatorPlayerChain() {
+  if (!FindChain()) return 0;
+  // An operator that is not initialised does nothing and never answers:
+  // the item cannot go on, as with a player in that state.
+  for (CTezItemOperator* op : m_operators) {
+    if (op->GetState()) continue;
+    Report("Failed to load operator %s. Abort this item !", op->GetDllName().c_str());
+    SetErrorHint("Internal software problem.", 1);
+    m_operators.clear();
+    m_player = nullptr;
+    return 0;
+  }
+  return 1;
+}
+
+int CDataItem::FindChain() {
   m_operators.clear();
   m_player = nullptr;
   m_operatorConnection = 0;

@@ -11,6 +11,9 @@
 
 class CTezDllInitParams;
 
+// The module (program or library) that this code is linked into.
+HMODULE OwnModule();
+
 class CDllWrapper {
  public:
   CDllWrapper();
@@ -37,6 +40,7 @@ class CDllWrapper {
   int GetDllLoadState() const { return m_loaded; }
   int IsEnabled() const { return m_enabled; }
   int GetInitResult() const { return m_initResult; }
+  HMODULE GetModule() const { return m_module; }
   const std::string& GetId() const { return m_id; }
   const CStringList& GetIdentifiers() const { return m_identifiers; }
 

@@ -10,6 +10,7 @@
 constexpr int kMailRecordSize = 184;
 constexpr int kMailTextMax = 127;
 constexpr int kMailValueCount = 10;
+constexpr int kMailSenderValue = 8;  // the first of the two values naming the sender
 
 #pragma pack(push, 1)
 struct MailMessage {
@@ -41,6 +42,19 @@ struct MailMessage {
       text[length] = '\0';
       textLength = static_cast<int32_t>(length);
     }
+  }
+
+  // An item operator's mail names the library that sends it by its module
+  // handle, lParam[8] the low and lParam[9] the high 32 bits (0: not
+  // named), so that the host takes an answer only from the library it
+  // called. The other values of its records stay below lParam[8].
+  void SetSender(uint64_t module) {
+    lParam[kMailSenderValue] = static_cast<int32_t>(static_cast<uint32_t>(module));
+    lParam[kMailSenderValue + 1] = static_cast<int32_t>(static_cast<uint32_t>(module >> 32));
+  }
+  uint64_t Sender() const {
+    return static_cast<uint64_t>(static_cast<uint32_t>(lParam[kMailSenderValue])) |
+           static_cast<uint64_t>(static_cast<uint32_t>(lParam[kMailSenderValue + 1])) << 32;
   }
 
   // The text as a reader may take it: at most textLength characters (0 to

@@ -115,6 +115,7 @@ int CMailSlot::SendMail(int message, int value) { return SendMail(message, 1, &v
 int CMailSlot::SendMail(int message, int count, const int* values, const char* text) {
   if (!m_initialised) return 0;
   m_outgoing->Fill(message, count, values, text);
+  if (m_sender) m_outgoing->SetSender(m_sender);
   Send();
   return 1;
 }

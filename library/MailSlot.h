@@ -55,6 +55,9 @@ class CMailSlot {
   // send on, as they do the hook.
   void EnableMappedMail(int enable);
   void SetSendHook(TezMailHook hook) { m_sendHook = hook; }
+  // Every record sent from now on names module as its sender
+  // (MailMessage::SetSender): the mail of an item operator's library.
+  void NameSender(HMODULE module) { m_sender = reinterpret_cast<uintptr_t>(module); }
 
   // Opens the server (isClient 0; needs a notify window) or the client end.
   // 1 = ready; 0 = failed, and the object stays unusable. Once only: a
@@ -106,6 +109,7 @@ class CMailSlot {
   CMailRepeatRing m_taken;  // the last ten records taken by GetMail
   CMappedMail* m_companion = nullptr;
   std::string m_name;
+  uint64_t m_sender = 0;  // the module named in each record sent (0: none)
   TezMailHook m_sendHook = nullptr;
   int m_useMailslot = 1;
   CMailFifo m_queue;

@@ -216,6 +216,19 @@ LRESULT CRecorderDlg::OnTerminateMessage(WPARAM, LPARAM) {
   if (m_terminating) return 0;
   m_terminating = true;
   Log("OnTerminateMessage()");
+  if (m_running) {
+    // The run at work ends with what it recorded, as a stop ends it: the
+    // item in work counts as stopped, and the medium is finished.
+    if (m_item && (m_item->GetRecStatus() == 2 || m_item->GetRecStatus() == 3)) {
+      SetRecStatus(m_item, 7);
+      ReportItem(m_item);
+    }
+    if (m_mediumRecording && m_pMedia) {
+      Log("OnTerminateMessage() - the medium is finished with what was recorded");
+      m_mediumRecording = false;
+      m_pMedia->Stop();
+    }
+  }
   // A run that was reported started is reported ended.
   if (m_recorderState == 2 || m_recorderState == 3) ReportState(1);
   DeleteAll();

@@ -120,18 +120,33 @@ class CRecorderDlg : public CTezDialog {
     PostMessage(step);
   }
   // Stores the step that the next answer of that sender posts; with an
-  // event value, only an answer with that event.
-  void Await(int category, UINT step, int event = -1);
-  // Takes an answer of that sender: it ends a hang-up that waits for it, or
-  // a halted run's plug-in; else it posts the stored step when that waits
-  // for this sender and event, and clears it.
-  void Continue(int category, int event = -1);
+  // event value, only an answer with that event; with a library (an item
+  // operator's), only an answer that library sent.
+  void Await(int category, UINT step, int event = -1, HMODULE library = nullptr);
+  // Takes an answer of that sender (sent by library, for an item
+  // operator): it ends a hang-up that waits for it, or a halted run's
+  // plug-in; else it posts the stored step when that waits for this sender,
+  // library and event, and clears it.
+  void Continue(int category, int event = -1, HMODULE library = nullptr);
+  // Whether an item operator's mail comes from a library whose answer is
+  // awaited: the run's operator, the log operator sending the log, or the
+  // plug-in a halted run left at work.
+  bool AtWork(HMODULE library) const;
   // A pre-disconnect: sends the activity log, or hangs up, while the run's
   // own wait stays as it is.
   void StartHangUp();
+  // The hang-up is over: the run state it interrupted comes back and a
+  // step that waited for it goes on.
+  void EndHangUp();
+  // The run state of the work in hand: while the log is sent, the state
+  // that the log send interrupted.
+  int WorkState() const;
   // Asks the plug-in at work in that run state to stop: false when there is
   // none to ask, or it did not take the stop.
   bool StopPlugIn(int state);
+  // Stop's work in that run state (the plug-in asked to stop, or the step
+  // that waits for the medium taken on); false for a state without work.
+  bool StopWork(int state);
   // A dialer error during a run: the run stops and finishes its medium.
   void StopOnDialerError();
   // Whether the controller that started this Recorder has gone.
@@ -213,6 +228,7 @@ class CRecorderDlg : public CTezDialog {
   int m_runState = eStateMachineState_NotDefined;
   UINT m_continuation = 0;
   int m_continuationFrom = 0;
+  HMODULE m_continuationLibrary = nullptr;
   int m_continuationEvent = -1;
   UINT m_stepDue = 0;              // the run step posted and not yet taken
   bool m_errorReported = false;     // this run's halt has been reported
@@ -226,6 +242,7 @@ class CRecorderDlg : public CTezDialog {
   // After an error halt: the sender whose plug-in still works on the
   // halted run's channel or item (0: none); a start waits for its answer.
   int m_lingeringFrom = 0;
+  HMODULE m_lingeringLibrary = nullptr;
   bool m_startDeferred = false;
   // Starts posted by the controller's command and not yet taken, and how
   // many of them a Stop or Kill has cancelled.
@@ -248,6 +265,8 @@ class CRecorderDlg : public CTezDialog {
   bool m_mediaPositionArrived = false, m_playerStatusArrived = false;
   int m_playerSeconds[2] = {0, 0};
   bool m_clockRunning = false;
+  // The medium took this run's recording and has not been told to finish.
+  bool m_mediumRecording = false;
   // Where the dial-up connection is needed: operator and player flag of
   // each item, as the dialer planning set them.
   std::unordered_map<const CDataItem*, std::pair<int, int>> m_connectFlags;

@@ -188,6 +188,12 @@ void CRecorderDlg::OnDialerMail(const MailMessage& mail) {
         ReportError(mail.Text().c_str());
       else
         Report(TEZ_REPORT_ERROR, 0);
+      if (m_hangUp == HangUp::kHangingUp) {
+        // The dialer answered the hang-up with its error: the hang-up has
+        // ended, in a run or between runs.
+        line += " The hang-up has ended.";
+        EndHangUp();
+      }
       if (m_running)
         StopOnDialerError();
       else
@@ -271,6 +277,13 @@ std::string CRecorderDlg::ItemStatusLine(const MailMessage& mail, const char* de
 
 void CRecorderDlg::OnItemOperatorMail(const MailMessage& mail) {
   std::string line = "\tRecorder <- Item Operator :";
+  const HMODULE library = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(mail.Sender()));
+  if (!AtWork(library)) {
+    // Another library's mail (a window's own fetch, say), or a late one:
+    // it answers no call of this run.
+    Log(WithText(line + " Ignored, not from the library at work. ", mail).c_str());
+    return;
+  }
   int kind = 0;
   switch (mail.message) {
     case TEZ_MSG_EVENT:
@@ -279,7 +292,7 @@ void CRecorderDlg::OnItemOperatorMail(const MailMessage& mail) {
         line += "Start.";
       } else if (mail.lParam[0] == TEZ_EVENT_STOP) {
         line += "Stop.";
-        Continue(TEZ_MAIL_ITEM_OPERATOR);
+        Continue(TEZ_MAIL_ITEM_OPERATOR, -1, library);
       } else {
         line += "undefined message (newMessage.lParam[0])";
       }

@@ -3,25 +3,28 @@
 #include "DeviceChoice.h"
 #include "RecorderDlg.h"
 
-void CRecorderDlg::Await(int category, UINT step, int event) {
+void CRecorderDlg::Await(int category, UINT step, int event, HMODULE library) {
   m_continuation = step;
   m_continuationFrom = category;
   m_continuationEvent = event;
+  m_continuationLibrary = library;
 }
 
-void CRecorderDlg::Continue(int category, int event) {
-  // A hang-up's answer ends the hang-up. The run never waits for the log
-  // operator while the log is sent, so the two are not confused; a
-  // dialer's answer goes to the hang-up first, whose end hangs up again.
-  if ((m_hangUp == HangUp::kSendingLog && category == TEZ_MAIL_ITEM_OPERATOR) ||
+void CRecorderDlg::Continue(int category, int event, HMODULE library) {
+  // A hang-up's answer ends the hang-up: the log operator's, told from an
+  // item operator's by the library that sent it; a dialer's answer goes to
+  // the hang-up first, whose end hangs up again.
+  if ((m_hangUp == HangUp::kSendingLog && category == TEZ_MAIL_ITEM_OPERATOR && m_logOperator &&
+       library == m_logOperator->GetModule()) ||
       (m_hangUp == HangUp::kHangingUp && category == TEZ_MAIL_DIALER)) {
     m_hangUp = HangUp::kAnswered;
     PostMessage(STEP_SEND_LOG_FINISHED);
     return;
   }
-  if (m_lingeringFrom && category == m_lingeringFrom) {
+  if (m_lingeringFrom && category == m_lingeringFrom && library == m_lingeringLibrary) {
     Log("The halted run's plug-in has ended");
     m_lingeringFrom = 0;
+    m_lingeringLibrary = nullptr;
     // A pre-disconnect that waited for this answer goes now.
     if (m_hangUp == HangUp::kDue) StartHangUp();
     if (m_startDeferred) {
@@ -34,12 +37,26 @@ void CRecorderDlg::Continue(int category, int event) {
   // Only the answer to the call the step waits for may post it, and only
   // once: a late or repeated answer finds no continuation, and the medium's
   // late answer to an earlier call is not the answer to a later one.
-  if (!m_continuation || category != m_continuationFrom) return;
+  if (!m_continuation || category != m_continuationFrom || library != m_continuationLibrary) return;
   if (m_continuationEvent >= 0 && event != m_continuationEvent) return;
   const UINT step = m_continuation;
   m_continuation = 0;
   m_continuationFrom = 0;
+  m_continuationLibrary = nullptr;
   Next(step);
+}
+
+bool CRecorderDlg::AtWork(HMODULE library) const {
+  if (!library) return false;
+  if (m_hangUp == HangUp::kSendingLog && m_logOperator && library == m_logOperator->GetModule())
+    return true;
+  if (m_lingeringFrom == TEZ_MAIL_ITEM_OPERATOR && library == m_lingeringLibrary) return true;
+  return m_continuation && m_continuationFrom == TEZ_MAIL_ITEM_OPERATOR &&
+         library == m_continuationLibrary;
+}
+
+int CRecorderDlg::WorkState() const {
+  return m_runState == eStateMachineState_SendLog ? m_hangUpRunState : m_runState;
 }
 
 void CRecorderDlg::MediaCalled(int result, const char* step) {
@@ -211,11 +228,8 @@ bool CRecorderDlg::StopPlugIn(int state) {
   }
 }
 
-void CRecorderDlg::OnStop() {
-  if (m_terminating || m_stop || !m_running) return;
-  LogF("OnStop: state == %ld", long(m_runState));
-  m_stop = true;
-  switch (m_runState) {
+bool CRecorderDlg::StopWork(int state) {
+  switch (state) {
     case eStateMachineState_InitializeMedia:
       // The step goes on now, unless the medium's answer has already posted
       // it; a later answer finds no continuation.
@@ -223,31 +237,46 @@ void CRecorderDlg::OnStop() {
         m_continuation = 0;
         Next(STEP_EDITION_HEADER_RESUME);
       }
-      break;
+      return true;
     case eStateMachineState_Finishrecord:
       if (!m_pMedia->Stop()) Log("OnStop() : eStateMachineState_FinishRecord");
-      break;
+      return true;
     case eStateMachineState_PlayHeader:
     case eStateMachineState_ChannelHeader:
     case eStateMachineState_PlayFooter:
-      if (!StopPlugIn(m_runState))
+      if (!StopPlugIn(state))
         Log("OnStop() : eStateMachineState_PlayHeader / PlayFooter / ChannelHeader");
-      break;
+      return true;
     case eStateMachineState_ChannelOperator:
-      if (!StopPlugIn(m_runState)) Log("OnStop() : eStateMachineState_ChannelOperator");
-      break;
+      if (!StopPlugIn(state)) Log("OnStop() : eStateMachineState_ChannelOperator");
+      return true;
     case eStateMachineState_ItemOperator:
-      if (!StopPlugIn(m_runState)) Log("OnStop() : eStateMachineState_ItemOperator");
-      break;
+      if (!StopPlugIn(state)) Log("OnStop() : eStateMachineState_ItemOperator");
+      return true;
     case eStateMachineState_ItemPlayer:
-      if (!StopPlugIn(m_runState)) Log("OnStop() : eStateMachineState_ItemPlayer");
-      break;
+      if (!StopPlugIn(state)) Log("OnStop() : eStateMachineState_ItemPlayer");
+      return true;
     case eStateMachineState_SendLog:
-      if (!StopPlugIn(m_runState)) Log("OnStop() : eStateMachineState_SendLog");
-      break;
+      if (!StopPlugIn(state)) Log("OnStop() : eStateMachineState_SendLog");
+      return true;
     default:
-      Log("OnStop() : Undefined state");
-      break;
+      return false;
+  }
+}
+
+void CRecorderDlg::OnStop() {
+  if (m_terminating || m_stop || !m_running) return;
+  LogF("OnStop: state == %ld", long(m_runState));
+  m_stop = true;
+  if (!StopWork(m_runState)) Log("OnStop() : Undefined state");
+  // The log sent at a pre-disconnect interrupted the run's work: the stop
+  // reaches that work too, not only the log.
+  if (m_runState == eStateMachineState_SendLog) StopWork(m_hangUpRunState);
+  // A hang-up that waits for the dialer holds the run's steps no longer;
+  // the run's own hang-up at its end follows.
+  if (m_hangUp == HangUp::kHangingUp) {
+    Log("OnStop() : the hang-up is not waited for");
+    EndHangUp();
   }
 }
 
@@ -271,10 +300,11 @@ bool CRecorderDlg::ControllerGone() const {
 void CRecorderDlg::OnSkip() {
   if (m_terminating || m_stop || !m_running) return;
   Log("OnSkip()");
-  if (m_runState == eStateMachineState_ItemOperator && m_operator) {
+  const int state = WorkState();
+  if (state == eStateMachineState_ItemOperator && m_operator) {
     m_skip = true;
     m_operator->Stop();
-  } else if (m_runState == eStateMachineState_ItemPlayer && m_item && m_item->GetPlayer()) {
+  } else if (state == eStateMachineState_ItemPlayer && m_item && m_item->GetPlayer()) {
     m_item->GetPlayer()->Stop();
   }
 }
@@ -338,10 +368,18 @@ LRESULT CRecorderDlg::OnErrorMessage(WPARAM, LPARAM) {
       (m_continuationFrom == TEZ_MAIL_CHANNEL_OPERATOR ||
        m_continuationFrom == TEZ_MAIL_ITEM_OPERATOR || m_continuationFrom == TEZ_MAIL_ITEM_PLAYER)) {
     m_lingeringFrom = m_continuationFrom;
-    StopPlugIn(m_hangUp == HangUp::kSendingLog ? m_hangUpRunState : m_runState);
+    m_lingeringLibrary = m_continuationLibrary;
+    StopPlugIn(WorkState());
+  }
+  // A pre-disconnect due after an answer that has already come would wait
+  // for nothing: the halt drops it.
+  if (m_hangUp == HangUp::kDue && !m_lingeringFrom) {
+    Log("OnErrorMessage() - the pre-disconnect that was due is dropped");
+    m_hangUp = HangUp::kNone;
   }
   m_runState = eStateMachineState_Error;
   m_continuation = 0;
+  m_mediumRecording = false;
   m_heldStep = 0;
   m_running = false;
   WriteRecorderState(1);

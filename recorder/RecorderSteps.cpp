@@ -53,6 +53,7 @@ LRESULT CRecorderDlg::OnStep(UINT message) {
       if (Stopping("InitializeMedia")) return Next(STEP_RECORD_LOOP_FINISHED), 0;
       acts(eStateMachineState_InitializeMedia, "InitializeMedia");
       Await(TEZ_MAIL_MEDIA, STEP_EDITION_HEADER_RESUME, TEZ_EVENT_START);
+      m_mediumRecording = true;
       MediaCalled(m_pMedia->StartRecord(1, 1), "InitializeMedia");
       break;
     case STEP_EDITION_HEADER_RESUME:
@@ -235,7 +236,8 @@ LRESULT CRecorderDlg::OnStep(UINT message) {
     case STEP_ITEM_LOG:
       if (!m_item || Stopping("ItemPlay_LogItem")) return Next(STEP_NEXT_ITEM), 0;
       acts(eStateMachineState_ItemLog, "ItemPlay_LogItem");
-      Await(TEZ_MAIL_ITEM_OPERATOR, STEP_NEXT_ITEM);
+      Await(TEZ_MAIL_ITEM_OPERATOR, STEP_NEXT_ITEM, -1,
+            m_logOperator ? m_logOperator->GetModule() : nullptr);
       if (!m_logOperator || !m_logOperator->LogItem(m_item, m_mediaType.c_str())) {
         m_continuation = 0;
         Next(STEP_NEXT_ITEM);
@@ -261,6 +263,7 @@ LRESULT CRecorderDlg::OnStep(UINT message) {
     case STEP_FINISH_MEDIA:
       acts(eStateMachineState_Finishrecord, "FinishRecordLoop_Media");
       Await(TEZ_MAIL_MEDIA, STEP_RECORD_LOOP_FINISHED, TEZ_EVENT_STOP);
+      m_mediumRecording = false;
       MediaCalled(m_stop            ? m_pMedia->Stop()
                   : m_record2File ? m_pMedia->FinishRecordWithWavs(1, m_recordFiles)
                                   : m_pMedia->FinishRecord(1),
@@ -278,8 +281,8 @@ LRESULT CRecorderDlg::OnStep(UINT message) {
       }
       if (m_activityLogSending && m_logOperator && m_continuation &&
           m_continuationFrom == TEZ_MAIL_ITEM_OPERATOR) {
-        // The log operator's answer would not be told from the item
-        // operator's that the run waits for: the log goes after that one.
+        // The item operator at work may be fetching over the line, and
+        // the log send ends in the hang-up: the log goes after its answer.
         Log("PreDisconnect() : after the item operator's answer");
         m_hangUp = HangUp::kDue;
         break;
@@ -291,16 +294,11 @@ LRESULT CRecorderDlg::OnStep(UINT message) {
         LogF("Step %u out of turn ignored", message);
         break;
       }
-      m_hangUp = HangUp::kNone;
       Log("SendLogFinished()");
-      if (m_runState == eStateMachineState_SendLog) m_runState = m_hangUpRunState;
+      EndHangUp();
       // The line goes now; a run that waits for the dialer takes its answer.
       if ((!m_dialer || m_dialer->Connect(0) <= 0) && m_continuationFrom == TEZ_MAIL_DIALER)
         Continue(TEZ_MAIL_DIALER);
-      if (m_heldStep) {
-        PostMessage(m_heldStep);
-        m_heldStep = 0;
-      }
       break;
     default:
       break;
@@ -324,6 +322,15 @@ void CRecorderDlg::StartHangUp() {
       m_hangUp = HangUp::kAnswered;
       PostMessage(STEP_SEND_LOG_FINISHED);
     }
+  }
+}
+
+void CRecorderDlg::EndHangUp() {
+  m_hangUp = HangUp::kNone;
+  if (m_runState == eStateMachineState_SendLog) m_runState = m_hangUpRunState;
+  if (m_heldStep) {
+    PostMessage(m_heldStep);
+    m_heldStep = 0;
   }
 }
 
@@ -354,7 +361,7 @@ void CRecorderDlg::StepNextItemOperator() {
   if (m_operatorCursor < chain.size()) {
     m_operator = chain[m_operatorCursor++];
     LogF("NextItemOperator() : %s", m_operator->GetDllName().c_str());
-    Await(TEZ_MAIL_ITEM_OPERATOR, STEP_NEXT_ITEM_OPERATOR);
+    Await(TEZ_MAIL_ITEM_OPERATOR, STEP_NEXT_ITEM_OPERATOR, -1, m_operator->GetModule());
     m_item->SetSecondsLeft(m_lengthLimited ? int32_t((int64_t(m_lengthLimit) - m_recorded) / 1000)
                                            : -1);
     if (!m_operator->Operate(m_item)) {

@@ -547,6 +547,24 @@ bool TAlignedStringGrid::CanEditShow() {
   return true;
 }
 
+void TAlignedStringGrid::EndCellEdit() {
+  TNewInplaceEdit* e = Editor();
+  if (!e || e->CellCol < 0 || e->CellRow < 0) return;
+  const int c = e->CellCol, r = e->CellRow;
+  e->ForgetCell();
+  e->Hide();
+  Perform(WM_GRID_LEFTCELL, static_cast<WPARAM>(c), r);
+}
+
+// A move that leaves the editor hidden ends the edit of the cell it left:
+// kept, that cell would end the next edit as it begins.
+void TAlignedStringGrid::CurrentCellMoved() {
+  TNewInplaceEdit* e = Editor();
+  // During a before-edit handler, CanEditShow decides once it returns.
+  if (inBeforeEdit_) return;
+  if (e && e->CellCol >= 0 && (e->CellCol != Col() || e->CellRow != Row())) EndCellEdit();
+}
+
 void TAlignedStringGrid::FocusLost() {
   TNewInplaceEdit* e = Editor();
   if (!e || !e->Shown()) return;
@@ -717,8 +735,11 @@ void TAlignedStringGrid::MoveTables(bool cols, int from, int to) {
   MoveCells(selColorCell_, cols, from, to); MoveCells(hintCell_, cols, from, to);
 }
 
+// An edit on a column (row) that the insert moves ends first: its texts
+// move, and the editor's cell and text would stay behind.
 void TAlignedStringGrid::InsertCol(int index) {
   index = std::max(index, FixedCols());
+  if (Editor() && Editor()->CellCol >= index) EndCellEdit();
   SetColCount(ColCount() + 1);
   ShiftTables(true, index);
   for (int c = ColCount() - 1; c > index; --c)
@@ -729,6 +750,7 @@ void TAlignedStringGrid::InsertCol(int index) {
 
 void TAlignedStringGrid::InsertRow(int index) {
   index = std::max(index, FixedRows());
+  if (Editor() && Editor()->CellRow >= index) EndCellEdit();
   SetRowCount(RowCount() + 1);
   ShiftTables(false, index);
   for (int r = RowCount() - 1; r > index; --r)

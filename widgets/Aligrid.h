@@ -137,6 +137,7 @@ class TAlignedStringGrid : public TStringGrid {
   void RowHeightsChanged() override;
   void KeyDown(WORD& key, TShiftState shift) override;
   void FocusLost() override;
+  void CurrentCellMoved() override;
   void Loaded() override;
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
   void MouseMove(TShiftState shift, int x, int y) override;
@@ -157,6 +158,9 @@ class TAlignedStringGrid : public TStringGrid {
   void CellEvent(const TCellEvent& e, int col, int row);
   // Whether the editor may show on the current cell, as things are now.
   bool EditAllowed();
+  // The edit of the editor's cell is over: the editor forgets the cell and
+  // hides, and the end is reported at once (after-edit for that cell).
+  void EndCellEdit();
   TNewInplaceEdit* Editor() const;
   FontPtr NewFont();
   BrushPtr NewBrush();

@@ -44,12 +44,26 @@ COLORREF Sys(TColor c) { return ColorToRGB(c); }
 int CheckWidth() { return GetSystemMetrics(SM_CXMENUCHECK); }
 int CheckHeight() { return GetSystemMetrics(SM_CYMENUCHECK); }
 
-// The glyph of the check mark or the radio bullet, one byte a pixel.
+// The glyph of the check mark or the radio bullet, one byte a pixel, and
+// the check-mark size it was made for.
+struct Glyph {
+  int width = 0, height = 0;
+  std::vector<uint8_t> bits;
+};
+Glyph& GlyphOf(bool radio) {
+  static Glyph glyphs[2];
+  return glyphs[radio ? 1 : 0];
+}
+
+// Makes the glyph for the system's check-mark size unless it is made for
+// that size already (a width and height swapped is another size).
 const std::vector<uint8_t>& GlyphBits(bool radio) {
-  static std::vector<uint8_t> bits[2];
-  std::vector<uint8_t>& b = bits[radio ? 1 : 0];
+  Glyph& g = GlyphOf(radio);
+  std::vector<uint8_t>& b = g.bits;
   const int w = CheckWidth(), h = CheckHeight();
-  if (b.size() == static_cast<size_t>(w * h)) return b;
+  if (g.width == w && g.height == h && b.size() == static_cast<size_t>(w * h)) return b;
+  g.width = w;
+  g.height = h;
   BITMAPINFO bi = {};
   bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* px = nullptr;
@@ -60,9 +74,9 @@ const std::vector<uint8_t>& GlyphBits(bool radio) {
   FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   DrawFrameControl(dc, &r, DFC_MENU, radio ? DFCS_MENUBULLET : DFCS_MENUCHECK);
   GdiFlush();
-  b.assign(static_cast<size_t>(w * h), 0);
+  b.assign(static_cast<size_t>(std::max(w * h, 0)), 0);
   auto* p = static_cast<uint32_t*>(px);
-  for (size_t i = 0; i < b.size(); ++i) b[i] = (p[i] & 0xFFFFFF) != 0xFFFFFF;
+  for (size_t i = 0; p && i < b.size(); ++i) b[i] = (p[i] & 0xFFFFFF) != 0xFFFFFF;
   SelectObject(dc, old);
   DeleteDC(dc);
   DeleteObject(dib);
@@ -349,6 +363,11 @@ void ForgetMenuCaches() {
 }
 
 void NoteMenuOpened(HMENU menu) { lastOpened = menu; }
+
+void ToxMenuMetricsChanged() {
+  for (bool radio : {false, true})
+    if (!GlyphOf(radio).bits.empty()) GlyphBits(radio);
+}
 
 void FillBackStyle(HDC dc, const RECT& r, ToxmBackStyle style, TColor color, TGradient& gradient,
                    TPicture* picture) {

@@ -67,6 +67,9 @@ LRESULT PopupListProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MENUCHAR:
       result = ToxMenuChar(static_cast<char>(LOWORD(wp)), reinterpret_cast<HMENU>(lp));
       break;
+    case WM_WININICHANGE:
+      ToxMenuMetricsChanged();
+      break;
     default:
       break;
   }
@@ -396,6 +399,12 @@ void ToxMenuComponent<Base>::SetCaption(const std::string& caption) {
 
 template <class Base>
 void ToxMenuComponent<Base>::PrepareItems(bool refresh) {
+  // The open menu keeps its items (they wait for the loop's end): the next
+  // opening prepares them all.
+  if (this->Showing()) {
+    data_.changed = true;
+    return;
+  }
   const bool ownerDraw = data_.style != oxmNormal;
   // Depth first, children (and the items merged into them) before their
   // parent.
@@ -452,8 +461,11 @@ void ToxPopupMenu::Popup(int x, int y) {
   ToxPopupPlace place = ToxPopupPlacement(x, y);
   HWND owner = ToxPopupListWindow();
   SetForegroundWindow(owner);
-  TrackPopupMenu(Handle(), AlignmentFlags() | (place.rightButton ? TPM_RIGHTBUTTON : 0), place.x,
-                 place.y, 0, owner, nullptr);
+  {
+    TMenuLoop loop(this);
+    TrackPopupMenu(Handle(), AlignmentFlags() | (place.rightButton ? TPM_RIGHTBUTTON : 0), place.x,
+                   place.y, 0, owner, nullptr);
+  }
   PostMessageA(owner, WM_NULL, 0, 0);
 }
 

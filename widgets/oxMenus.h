@@ -141,6 +141,9 @@ void DrawText3D(HDC dc, int x, int y, const std::string& text, T3DEffect effect)
 void ForgetMenuCaches();
 // Remembers the menu just opened (WM_INITMENUPOPUP) for the background fill.
 void NoteMenuOpened(HMENU menu);
+// WM_WININICHANGE: the check and bullet glyphs are made again when the
+// system's check-mark size changed.
+void ToxMenuMetricsChanged();
 
 // Where Popup(x, y) opens a menu: both negative and off every monitor means
 // (|x|, |y|) without TPM_RIGHTBUTTON; a point on a monitor is taken as it is.
@@ -160,7 +163,8 @@ class ToxMenuComponent : public Base {
 
   // Makes every visible item owner-drawn (or plain with oxmNormal); a full
   // refresh rewrites items that are owner-drawn already. The items of a
-  // menu bar stay as they are.
+  // menu bar stay as they are. While a loop shows the menu, it only marks
+  // the menu changed.
   void PrepareItems(bool refresh);
 
   TImageList* ImageList() const { return data_.imageList; }

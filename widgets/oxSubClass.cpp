@@ -236,6 +236,9 @@ void TMenuFormSubclass::HookMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
     case WM_EXITMENULOOP:
       ToxReleaseWindowMenuItems();
       break;
+    case WM_WININICHANGE:
+      ToxMenuMetricsChanged();
+      break;
     case WM_MENUSELECT:
       menuSelected_ = true;
       break;

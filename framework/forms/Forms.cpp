@@ -243,6 +243,12 @@ LRESULT TForm::FormDefault(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_INITMENUPOPUP:
       if (menu_ && menu_->DispatchPopup(reinterpret_cast<HMENU>(wp))) return 0;
       break;
+    case WM_ENTERMENULOOP:  // wParam TRUE: a popup's loop, not the bar's
+      if (menu_ && !wp && !menuLoop_) menuLoop_ = std::make_unique<TMenuLoop>(menu_);
+      break;
+    case WM_EXITMENULOOP:
+      if (!wp) menuLoop_.reset();
+      break;
     case WM_MENUSELECT:
       if (menu_) MenuSelectHint({menu_}, wp, lp);
       break;

@@ -5,11 +5,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "Controls.h"
 
 class TMainMenu;
 class TMenuItem;
+class TMenuLoop;
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 // An MDI frame (fsMDIForm) holds its MDI children (fsMDIChild) in its MDI
@@ -128,6 +130,7 @@ class TForm : public TWinControl {
   TFormStyle formStyle_ = fsNormal;
   bool modal_ = false;
   TMainMenu* menu_ = nullptr;
+  std::unique_ptr<TMenuLoop> menuLoop_;  // while the menu bar's loop runs
   TMenuItem* windowMenu_ = nullptr;
   HWND clientHandle_ = nullptr;
   HWND activeWindow_ = nullptr;  // of ActiveControl

@@ -110,9 +110,11 @@ void TCustomGrid::SetColCount(int count) {
   if (col_ >= count) col_ = std::max(fixedCols_, count - 1);
   anchorCol_ = std::min(anchorCol_, col_);
   leftCol_ = std::max(fixedCols_, std::min(leftCol_, count - 1));
+  // A column being sized that is gone ends the sizing.
+  if (sizing_ == 1 && sizingIndex_ >= count) EndSizing();
   UpdateScrollBars();
   InvalidateGrid();
-  if (editor_ && editor_->Shown()) UpdateEdit();
+  FollowCurrent();
 }
 
 void TCustomGrid::SetRowCount(int count) {
@@ -123,9 +125,23 @@ void TCustomGrid::SetRowCount(int count) {
   if (row_ >= count) row_ = std::max(fixedRows_, count - 1);
   anchorRow_ = std::min(anchorRow_, row_);
   topRow_ = std::max(fixedRows_, std::min(topRow_, count - 1));
+  if (sizing_ == 2 && sizingIndex_ >= count) EndSizing();
   UpdateScrollBars();
   InvalidateGrid();
-  if (editor_ && editor_->Shown()) UpdateEdit();
+  FollowCurrent();
+}
+
+void TCustomGrid::EndSizing() {
+  sizing_ = 0;
+  sizingIndex_ = -1;
+  SetMouseCapture(false);
+}
+
+void TCustomGrid::FollowCurrent() {
+  if (editor_ && editor_->Shown())
+    UpdateEdit();
+  else
+    CurrentCellMoved();
 }
 
 void TCustomGrid::SetFixedCols(int count) {
@@ -136,6 +152,7 @@ void TCustomGrid::SetFixedCols(int count) {
   col_ = anchorCol_ = std::max(col_, count);
   UpdateScrollBars();
   InvalidateGrid();
+  FollowCurrent();
 }
 
 void TCustomGrid::SetFixedRows(int count) {
@@ -145,6 +162,7 @@ void TCustomGrid::SetFixedRows(int count) {
   row_ = anchorRow_ = std::max(row_, count);
   UpdateScrollBars();
   InvalidateGrid();
+  FollowCurrent();
 }
 
 void TCustomGrid::SetDefaultColWidth(int width) {
@@ -363,6 +381,7 @@ void TCustomGrid::MoveCurrent(int col, int row, bool extend) {
   for (int c = now.Left; c <= now.Right; ++c)
     for (int r = now.Top; r <= now.Bottom; ++r) InvalidateCell(c, r);
   if (editorMode_) UpdateEdit(); else HideEdit();
+  if (!editor_ || !editor_->Shown()) CurrentCellMoved();
 }
 
 bool TCustomGrid::CanEditShow() {
@@ -540,9 +559,8 @@ void TCustomGrid::MouseMove(TShiftState shift, int x, int y) {
 
 void TCustomGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   if (button == mbLeft && (sizing_ || selecting_)) {
-    sizing_ = 0;
     selecting_ = false;
-    SetMouseCapture(false);
+    EndSizing();
   }
   TWinControl::MouseUp(button, shift, x, y);
 }

@@ -139,6 +139,8 @@ class TCustomGrid : public TWinControl {
   virtual void RowHeightsChanged() {}
   // The grid lost the focus to a window that is not its editor.
   virtual void FocusLost() {}
+  // The current cell may have moved while the editor stays hidden.
+  virtual void CurrentCellMoved() {}
   // The editor is shown on the current cell, or hidden when it may not be.
   void UpdateEdit();
   void HideEdit();
@@ -156,6 +158,10 @@ class TCustomGrid : public TWinControl {
   int VisibleRows() const;
   int VisibleCols() const;
   int SizingLine(int x, int y, bool& cols) const;
+  void EndSizing();
+  // The editor follows the current cell when it shows; else the current
+  // cell's move is reported.
+  void FollowCurrent();
   int sizing_ = 0;  // 1 a column, 2 a row is being sized
   int sizingIndex_ = -1;
   bool selecting_ = false;

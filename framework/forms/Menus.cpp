@@ -77,11 +77,15 @@ TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), command_(NewCommand
 
 TMenuItem::~TMenuItem() {
   Destroying();
+  TMenu* showing = ShowingMenu();
   if (mergedInto_) mergedInto_->Merge(nullptr);
   if (merged_) merged_->mergedInto_ = nullptr;
   while (!items_.empty()) delete items_.back();
   if (parent_) parent_->Remove(this);
-  if (handle_) DestroyMenu(handle_);
+  if (handle_ && showing && showing->Showing())
+    showing->freedWhileShown_.push_back(handle_);
+  else if (handle_)
+    DestroyMenu(handle_);
   UsedCommands().erase(command_);
 }
 
@@ -192,15 +196,40 @@ std::string TMenuItem::DisplayText() const {
 HMENU TMenuItem::Handle() {
   if (!handle_) {
     handle_ = menu_ && menu_->IsMenuBar() ? CreateMenu() : CreatePopupMenu();
-    Rebuild();
+    Fill();  // a new menu shows nowhere yet
   }
   return handle_;
 }
 
-// Refills this item's Windows menu from its visible children.
+TMenu* TMenuItem::ShowingMenu() const {
+  const TMenuItem* i = this;
+  while (TMenuItem* p = i->ShownParent()) i = p;
+  return i->menu_;
+}
+
+bool TMenuItem::Pickable() const {
+  for (const TMenuItem* i = this; i->ShownParent(); i = i->ShownParent())
+    if (!i->enabled_ || i->VisibleIndex() < 0) return false;
+  return true;
+}
+
+// An open menu is never refilled: the loop keeps the highlighted position,
+// and Enter or a click would take whatever item sits there now. Only the
+// submenu that WM_INITMENUPOPUP prepares (not shown yet) changes at once.
 void TMenuItem::Rebuild() {
   if (mergedInto_) mergedInto_->Rebuild();
   if (!handle_) return;
+  TMenu* showing = ShowingMenu();
+  if (showing && showing->Showing() && handle_ != showing->opening_) {
+    refillAfterLoop_ = true;
+    return;
+  }
+  Fill();
+}
+
+// Refills this item's Windows menu from its visible children.
+void TMenuItem::Fill() {
+  refillAfterLoop_ = false;
   // Only the entries made here go, known by command or submenu: those
   // Windows added (an MDI window menu's children, a maximised child's
   // buttons in the bar) stay where they are.
@@ -305,6 +334,8 @@ TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(this))
 }
 
 TMenu::~TMenu() {
+  *alive_ = false;
+  for (HMENU h : freedWhileShown_) DestroyMenu(h);
   Destroying();
   // The items outlive this object while the owned components are freed.
   items_->menu_ = nullptr;
@@ -347,15 +378,49 @@ int TMenu::HelpContextOf(UINT_PTR commandOrHandle) const {
 bool TMenu::DispatchCommand(UINT command) {
   TMenuItem* i = FindItem(command, fkCommand);
   if (!i) return false;
-  i->Click();
+  if (i->Pickable()) i->Click();
   return true;
 }
 
 bool TMenu::DispatchPopup(HMENU menu) {
   TMenuItem* i = FindItem(reinterpret_cast<UINT_PTR>(menu), fkHandle);
   if (!i) return false;
-  i->Click();
+  const HMENU outer = opening_;
+  opening_ = menu;
+  try {
+    i->Click();
+  } catch (...) {
+    opening_ = outer;
+    throw;
+  }
+  opening_ = outer;
+  if (loops_ > 0) popupShown_ = true;
   return true;
+}
+
+void TMenu::BeginLoop() { ++loops_; }
+
+void TMenu::EndLoop() {
+  if (loops_ == 0 || --loops_ > 0) return;
+  popupShown_ = false;
+  opening_ = nullptr;
+  // The changes made while the menu showed apply now.
+  std::vector<TMenuItem*> stack{items_};
+  while (!stack.empty()) {
+    TMenuItem* i = stack.back();
+    stack.pop_back();
+    if (i->refillAfterLoop_) i->Fill();
+    stack.insert(stack.end(), i->items_.begin(), i->items_.end());
+    if (i->merged_) stack.push_back(i->merged_);
+  }
+  for (HMENU h : freedWhileShown_) DestroyMenu(h);
+  freedWhileShown_.clear();
+}
+
+TMenuLoop::TMenuLoop(TMenu* menu) : menu_(menu), alive_(menu->alive_) { menu_->BeginLoop(); }
+
+TMenuLoop::~TMenuLoop() {
+  if (*alive_) menu_->EndLoop();
 }
 
 namespace {
@@ -479,7 +544,10 @@ void TPopupMenu::Popup(int x, int y) {
   DoPopup();
   HWND owner = PopupListWindow();
   SetForegroundWindow(owner);
-  TrackPopupMenu(Handle(), AlignmentFlags() | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr);
+  {
+    TMenuLoop loop(this);
+    TrackPopupMenu(Handle(), AlignmentFlags() | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr);
+  }
   PostMessageA(owner, WM_NULL, 0, 0);
 }
 

@@ -1,9 +1,11 @@
 // Menu items, menus and popup menus on Windows menus. Every change of an
-// item rebuilds the Windows menu that shows it.
+// item rebuilds the Windows menu that shows it, except while a menu loop
+// shows it: then the change waits until the loop ends.
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,12 @@ class TMenuItem : public TComponent {
   UINT Command() const { return command_; }
   // The menu this item belongs to (through its root), or none.
   TMenu* GetParentMenu() const;
+  // The menu whose Windows menus show this item (through the item it is
+  // merged into, if any), or none.
+  TMenu* ShowingMenu() const;
+  // Whether a user can pick the item now: it and every item on its way
+  // down from the menu are shown and enabled.
+  bool Pickable() const;
   // Flags of the Windows item (MF_...), without MF_OWNERDRAW.
   UINT StateFlags() const;
   // Caption followed by a tab and the shortcut text when the item has a
@@ -91,7 +99,10 @@ class TMenuItem : public TComponent {
  private:
   friend class TMenu;
   void Changed();
+  // Refills the Windows menu, or marks it to be refilled when the loop of
+  // the menu that shows it ends.
   void Rebuild();
+  void Fill();
   std::string caption_;
   TShortCut shortCut_ = 0;
   bool checked_ = false, radio_ = false, default_ = false, enabled_ = true, visible_ = true;
@@ -106,6 +117,7 @@ class TMenuItem : public TComponent {
     std::vector<UINT> commands;
     std::vector<HMENU> subMenus;
   } built_;
+  bool refillAfterLoop_ = false;
   UINT command_;
 };
 
@@ -122,8 +134,21 @@ class TMenu : public TComponent {
   TMenuItem* FindItem(UINT_PTR value, TFindItemKind kind) const;
   // True when this menu holds the item (anywhere below its root).
   bool ContainsItem(const TMenuItem* item) const;
+  // A command of one of the menu's items: its click runs when the item can
+  // be picked now (the loop that sent it may have ended with the item
+  // hidden or disabled). True when the menu holds the item.
   bool DispatchCommand(UINT command);
+  // A submenu about to open (WM_INITMENUPOPUP): its item's click, which may
+  // still change the submenu's items.
   bool DispatchPopup(HMENU menu);
+  // A menu loop that shows this menu runs between BeginLoop and EndLoop
+  // (counted). Once one of its popups shows, the Windows menus are left as
+  // they are; item changes wait and are applied at EndLoop.
+  void BeginLoop();
+  void EndLoop();
+  // True while a loop shows a popup of this menu: its Windows items must
+  // stay as they are.
+  bool Showing() const { return loops_ > 0 && popupShown_; }
   // A key with that shortcut: runs the click of the shown item that
   // carries it (its submenus first get their clicks, as when opened).
   // False when no shown item has it, or the item or a submenu on its way
@@ -144,6 +169,28 @@ class TMenu : public TComponent {
 
  private:
   TMenuItem* items_;
+  int loops_ = 0;
+  bool popupShown_ = false;
+  HMENU opening_ = nullptr;  // the submenu WM_INITMENUPOPUP prepares
+  // Submenus of items freed while the loop showed the menu: the open
+  // menu may still lead to them.
+  std::vector<HMENU> freedWhileShown_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  friend class TMenuLoop;
+};
+
+// While it lives, a menu loop shows the menu (BeginLoop ... EndLoop); the
+// menu may be freed meanwhile.
+class TMenuLoop {
+ public:
+  explicit TMenuLoop(TMenu* menu);
+  ~TMenuLoop();
+  TMenuLoop(const TMenuLoop&) = delete;
+  TMenuLoop& operator=(const TMenuLoop&) = delete;
+
+ private:
+  TMenu* menu_;
+  std::shared_ptr<bool> alive_;
 };
 
 // The menu bar of a form: set as the form's Menu, its top-level items

@@ -6,7 +6,8 @@
 // must before the line goes; the host's next Connect (0) then hangs up.
 // TezRasDialer.inx in the current directory may ask for a line whose
 // hang-up fails ([Line] hangUpFails=1: the hang-up answers with an error,
-// and the line stays up).
+// and the line stays up), or hangs ([Line] hangUpSilent=1: the first
+// hang-up is taken and never answered, and the line stays up).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ int g_preDisconnectMessage = 0;
 int g_preDisconnectSent = 0;
 int g_preDisconnectTwice = 0;
 int g_hangUpFails = 0;
+int g_hangUpSilent = 0;  // hang-ups still to leave unanswered
 
 int Start(HWND parent, const char* name, TezMailHook hook, int useMappedMail, int useMailslot,
           const char* indexFile) {
@@ -41,6 +43,8 @@ int Start(HWND parent, const char* name, TezMailHook hook, int useMappedMail, in
   g_preDisconnectTwice =
       static_cast<int>(GetPrivateProfileIntA("Line", "preDisconnectTwice", 0, settings.c_str()));
   g_hangUpFails = static_cast<int>(GetPrivateProfileIntA("Line", "hangUpFails", 0, settings.c_str()));
+  g_hangUpSilent =
+      static_cast<int>(GetPrivateProfileIntA("Line", "hangUpSilent", 0, settings.c_str()));
   return g_link.Initialize(parent, name, hook, useMappedMail, useMailslot, indexFile);
 }
 }  // namespace
@@ -70,6 +74,8 @@ int TEZAPI TezDialer_Connect(int connect) {
     return 1;
   } else if (g_connected && g_hangUpFails) {
     g_link.SendError("The line could not be hung up.");
+  } else if (g_connected && g_hangUpSilent) {
+    --g_hangUpSilent;
   } else {
     g_preDisconnectSent = 0;
     g_link.SendEvent(g_connected ? kDisconnected : kDisconnectedContinued);

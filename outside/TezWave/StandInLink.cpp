@@ -1,5 +1,7 @@
 #include "StandInLink.h"
 
+#include "DllWrapper.h"
+
 int CStandInLink::Initialize(HWND parent, const char* mailslotName, TezMailHook hook,
                              int useMappedMail, int useMailslot, const char* indexFile) {
   Close();
@@ -17,6 +19,7 @@ int CStandInLink::Initialize(HWND parent, const char* mailslotName, TezMailHook 
   }
   if (hook) m_mail->SetSendHook(hook);
   m_mail->EnableMappedMail(useMappedMail);
+  if (m_category == TEZ_MAIL_ITEM_OPERATOR) m_mail->NameSender(OwnModule());
   m_ready = 1;
   return 1;
 }

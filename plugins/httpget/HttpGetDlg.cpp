@@ -68,6 +68,7 @@ void CHttpGetDlg::OnCleanup() {
 
 void CHttpGetDlg::Operate(CDataItem* item) {
   EndPrevious();
+  m_ownFetch = 0;
   auto refuse = [&](const char* hint, const char* status) {
     item->SetRecStatus(6);
     item->SetErrorHint(hint, 1);
@@ -98,6 +99,7 @@ void CHttpGetDlg::Operate(CDataItem* item) {
 
 void CHttpGetDlg::GetLink(const char* url, const char* outputFile) {
   EndPrevious();
+  m_ownFetch = 0;
   std::string link = url ? url : "";
   if (link.empty()) {
     MailError("Bad or empty link");
@@ -123,7 +125,6 @@ void CHttpGetDlg::GetLink(const char* url, const char* outputFile) {
 
 void CHttpGetDlg::Accept() {
   m_working = 1;
-  m_ownFetch = 0;
   m_failed = 0;
   MailEvent(TEZ_EVENT_START);
   Post(WM_TEZ_OP_SHOW_FIELDS, 0);

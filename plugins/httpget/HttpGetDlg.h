@@ -30,6 +30,8 @@ class CHttpGetDlg : public CFetchDlg, private IHttpControlEvents {
   void InitLibrary() override;
   void OnCleanup() override;
   LRESULT OnGetButton(WPARAM, LPARAM);
+  // The "get" button's fetch mails nothing: no host asked for it.
+  bool MailsHost() const override { return !m_ownFetch; }
 
   // Control events.
   void OnError(short number, std::string& description, long scode, const std::string& source,

@@ -218,6 +218,42 @@ TEST(ControllerTray, PlayNowAsksForAPlayRun) {
   EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1276 1277 100", 30000));
 }
 
+// The run ends while the menu is open on "&Stop Recording": the open menu
+// keeps its items and their look, and Enter on that item neither stops a
+// run that is over nor starts the one "&Record Now", come into its place,
+// would ask for. Opened again, the menu offers "&Record Now", and Enter
+// runs it.
+TEST(ControllerTray, RunEndingWhileTheMenuIsOpenRunsNoOtherItem) {
+  ControllerFolder f("traychange", kNoRecorder);
+  f.Write("HalvornPeer.inx", "[Peer]\r\nnoSave=1\r\n");
+  ASSERT_TRUE(f.StartPeer());
+  ASSERT_TRUE(f.StartController());
+  HWND tray = TrayWindow();
+  ASSERT_NE(tray, nullptr);
+  const COLORREF recordPicture = PictureColour("HALVORN_BMP_TRAYICON_REC_BMP"),
+                 stopPicture = PictureColour("HALVORN_BMP_TRAYICON_STOP_BMP");
+  // A run records, and the device is ready for the next.
+  ASSERT_TRUE(f.Send(1235)) << "the controller did not take the run's start";
+  ASSERT_TRUE(f.Send(1164, 525)) << "the controller did not take the device's report";
+  POINT stop;
+  ASSERT_TRUE(OpenMenuAt(tray, "HALVORN_BMP_TRAYICON_STOP_BMP", &stop));
+  ASSERT_TRUE(HoverMenuAt({stop.x + 40, stop.y + 2}));
+  ASSERT_TRUE(f.Send(1225)) << "the controller did not take the run's end";
+  ScreenShot open = MenuShot();
+  EXPECT_TRUE(open.Find(stopPicture, nullptr));
+  EXPECT_FALSE(open.Find(recordPicture, nullptr));
+  ASSERT_TRUE(ChooseMenuItemByKey());
+  ASSERT_TRUE(f.Handled()) << "the controller did not pass on a message within 60 s";
+  EXPECT_LT(f.FindLine(kPeer, "MSG 1276"), 0) << "Enter started a run";
+
+  POINT record;
+  ASSERT_TRUE(OpenMenuAt(tray, "HALVORN_BMP_TRAYICON_REC_BMP", &record));
+  EXPECT_FALSE(MenuShot().Find(stopPicture, nullptr));
+  ASSERT_TRUE(HoverMenuAt({record.x + 40, record.y + 2}));
+  ASSERT_TRUE(ChooseMenuItemByKey());
+  EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1276 1277 0", 30000));
+}
+
 }  // namespace
 
 namespace {

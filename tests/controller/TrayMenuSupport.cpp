@@ -110,7 +110,7 @@ bool ItemLit(POINT p) {
 
 }  // namespace
 
-testing::AssertionResult ClickMenuAt(POINT p) {
+testing::AssertionResult HoverMenuAt(POINT p) {
   if (!VisibleMenu()) return testing::AssertionFailure() << "no menu is open";
   // The open menu holds the X pointer: the cursor moves for the menu, but
   // the X pointer stays where the menu opened, and GetCursorPos tells that
@@ -123,7 +123,7 @@ testing::AssertionResult ClickMenuAt(POINT p) {
   DWORD moved = start;
   int moves = 1;
   while (!ItemLit(p)) {
-    if (!VisibleMenu()) return testing::AssertionFailure() << "the menu closed before the click";
+    if (!VisibleMenu()) return testing::AssertionFailure() << "the menu closed before the item lit up";
     const DWORD now = GetTickCount();
     if (now - start > 30000) {
       POINT lit = {-1, -1};
@@ -140,6 +140,12 @@ testing::AssertionResult ClickMenuAt(POINT p) {
     }
     Sleep(50);
   }
+  return testing::AssertionSuccess();
+}
+
+testing::AssertionResult ClickMenuAt(POINT p) {
+  testing::AssertionResult hovered = HoverMenuAt(p);
+  if (!hovered) return hovered;
   // Both halves are queued together: the menu takes the press and acts on
   // the release.
   INPUT in[2] = {};
@@ -149,6 +155,15 @@ testing::AssertionResult ClickMenuAt(POINT p) {
   SendInput(2, in, sizeof(INPUT));
   if (!WaitForMenu(false, 30000))
     return testing::AssertionFailure() << "waited 30 s for the menu to close after the click";
+  return testing::AssertionSuccess();
+}
+
+testing::AssertionResult ChooseMenuItemByKey() {
+  if (!VisibleMenu()) return testing::AssertionFailure() << "no menu is open";
+  keybd_event(VK_RETURN, 0, 0, 0);
+  keybd_event(VK_RETURN, 0, KEYEVENTF_KEYUP, 0);
+  if (!WaitForMenu(false, 30000))
+    return testing::AssertionFailure() << "waited 30 s for the menu to close after Enter";
   return testing::AssertionSuccess();
 }
 

@@ -28,10 +28,16 @@ bool WaitForMenu(bool shown, DWORD ms);
 ScreenShot MenuShot();
 // The controller's tray icon window, once it is there.
 HWND TrayWindow();
+// Moves the mouse to that screen point of the open menu and waits until the
+// item there shows selected under it.
+testing::AssertionResult HoverMenuAt(POINT p);
 // A left click by real input at that screen point of the open menu, once
 // the item there shows selected under the mouse; success when the menu has
 // taken it and closed.
 testing::AssertionResult ClickMenuAt(POINT p);
+// Enter by real input on the open menu's selected item; success when the
+// menu has closed.
+testing::AssertionResult ChooseMenuItemByKey();
 // Closes an open tray menu by the Escape key.
 void CloseMenu(HWND tray);
 // Opens the tray menu by the right button on the icon and waits until it

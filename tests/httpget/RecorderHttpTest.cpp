@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "../recorder/RecorderRunSupport.h"
+#include "MailSlot.h"
 
 namespace {
 
@@ -140,4 +141,74 @@ TEST(RecorderHttp, AShownPlugInWindowClosedDuringAFetchLeavesTheRunToItsEnd) {
   ASSERT_NE(a, recorded.end());
   ASSERT_NE(a + 1, recorded.end());
   EXPECT_EQ(a[1], std::make_pair(3000, Frames(0.2)));
+}
+
+namespace {
+
+// Waits until the text pane of a window of another process holds text.
+bool PaneShows(HWND pane, const std::string& text) {
+  for (int i = 0; i < 600; ++i) {
+    char shown[8192] = "";
+    DWORD_PTR length = 0;
+    SendMessageTimeoutA(pane, WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown),
+                        SMTO_NORMAL, 5000, &length);
+    if (std::string(shown).find(text) != std::string::npos) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+}  // namespace
+
+// The user's "Get" in the shown window, while another plug-in fetches the
+// run's item, answers nothing of the run's.
+TEST(RecorderHttp, TheShownWindowsGetButtonMailsNothingToTheRun) {
+  ASSERT_NE(nullptr, std::getenv("BRINDALE_HTTP_PORT")) << "run under with_server.sh";
+  RunFolder run("getbutton");
+  run.Write("openrecorder", "");
+  run.Write("TezItemOperators.inx",
+            "[Entry List]\r\nnumberEntries=3\r\nentry1=TezHttpGet.dll\r\nentry2=RecPeerFetch.dll\r\n"
+            "entry3=RecPeerLog.dll\r\n"
+            "[TezHttpGet.dll]\r\nid=http\r\nidentifiers=http\r\nshowDialog=1\r\n"
+            "[RecPeerFetch.dll]\r\nid=fetch\r\nidentifiers=peer\r\n"
+            "[RecPeerLog.dll]\r\nid=log\r\nidentifiers=actLog\r\n");
+  run.Write("RecPeerFetch.late", "the first fetch answers once RecPeerFetch.go exists");
+  run.WriteWave("source\\c.wav", 3000, 0.2);
+  run.WriteWave("source\\a.wav", 1000, 0.2);
+  run.WriteItems({"link=peer://local/c.wav\r\nrecStatus=1\r\nitemStatus=1\r\n",
+                  HttpItem("/files/getbutton/source/a.wav")});
+  HWND window = nullptr;
+  HANDLE process = StartRecorder(run.Path(), &window);
+  ASSERT_NE(process, nullptr);
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, 5572, 0, 0);
+  EXPECT_TRUE(LogShows(run, "NextItemOperator() : RecPeerFetch.dll"));
+  HWND dialog = FindWindowA(nullptr, "Brindale Http Get");
+  EXPECT_TRUE(dialog && IsWindowVisible(dialog));
+  // "Get" with an empty link: the window's own fetch fails at once.
+  SendMessageA(GetDlgItem(dialog, 1002), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+  PostMessageA(GetDlgItem(dialog, 1000), BM_CLICK, 0, 0);
+  EXPECT_TRUE(PaneShows(GetDlgItem(dialog, 1003), "Error: "));
+  {
+    // Mail written after the fetch's end is read after any of its mail.
+    CMailSlot marker;
+    EXPECT_TRUE(marker.Initialize("\\\\.\\mailslot\\Brindale_Recorder_Mailslot",
+                                  TEZ_MAIL_INTERNAL, 1, nullptr));
+    marker.SendMail(TEZ_MSG_STATUS, 0, "the window's fetch has ended");
+  }
+  EXPECT_TRUE(LogShows(run, "the window's fetch has ended"));
+  run.Write("RecPeerFetch.go", "");
+  EXPECT_TRUE(LogShows(run, "RecordLoopFinished()"));
+  PostMessageA(window, 5806, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+  CloseHandle(process);
+
+  const std::string items = "data\\news\\news.inx";
+  EXPECT_EQ("4", run.Key(items, "1", "recStatus"));
+  EXPECT_EQ("4", run.Key(items, "2", "recStatus"));
+  // Nothing of the window's fetch reached the run.
+  EXPECT_EQ(0, LogCount(run, "Item Operator : Error"));
+  EXPECT_EQ(0, LogCount(run, "Ignored, not from the library at work"));
+  EXPECT_EQ(ReadRuns(run.Recording()),
+            Runs({{100, 0.2}, {200, 0.2}, {3000, 0.2}, {1000, 0.2}, {300, 0.2}}));
 }

@@ -162,6 +162,26 @@ TEST(MainItemsGrid, DescriptionEditedFromThePopupMenu) {
   EXPECT_EQ(h.Key("data\\deleted\\deleted.inx", "1", "description"), "Third");
 }
 
+// Down ends a description edit by moving to the next row: that edit is
+// over, so the next "Edit Description" opens the editor there at once, and
+// its text is stored; the row left keeps its description.
+TEST(MainItemsGrid, EditDescriptionWorksAfterAnEditEndedByMovingOn) {
+  Peer peer;
+  Halvorn h;
+  ASSERT_TRUE(h.Ready());
+  HWND grid = Control("gridItems");
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  const char* file = "data\\news\\news.inx";
+  HWND edit = EditorWithText(grid, 1, "gone");
+  ASSERT_TRUE(edit);
+  KeyStroke(VK_DOWN);
+  ASSERT_TRUE(WaitUntil([&] { return EditorClosed(grid, edit); }, 30000));
+  ASSERT_TRUE((edit = EditorWithText(grid, 2, "kept")));
+  KeyStroke(VK_RETURN);
+  EXPECT_TRUE(WaitUntil([&] { return h.Key(file, "2", "description") == "kept"; }, 30000));
+  EXPECT_EQ(h.Key(file, "1", "description"), "First");
+}
+
 TEST(MainItemsGrid, PreviewShowsTheFilteredTextAndScrolls) {
   std::string items = kItems;
   items += "previewFileType=txt\r\npreviewFileName=preview.txt\r\n";  // item 3

@@ -6,15 +6,19 @@
 //   RecTestController <log file> [stop-on-play=N] [skip-on-play=N] [kill-on-play=N]
 //                     [start-twice] [bad-pointer] [stop-on-media-status]
 //                     [kill-on-error-text] [stray-steps] [predisconnect-on-play=N]
-//                     [exit-on-play=N] [commands-at-window]
+//                     [exit-on-play=N] [terminate-on-play=N] [commands-at-window]
+//                     [start-stop-at-window]
 // start-twice sends a second start, by mail, once the run has started;
 // stop-on-media-status sends the stop when the first media status report
 // comes; kill-on-error-text kills on an error report with a text only (not
 // on the first error); stray-steps posts run steps out of turn once the run
 // has started; predisconnect-on-play mails the dialer's external
 // pre-disconnect to the Recorder; exit-on-play ends this controller without
-// a word; commands-at-window posts Set window, Start, Stop and Kill as soon
-// as the Recorder's window exists, while it is still starting.
+// a word; terminate-on-play posts the terminate message (as the controller
+// does when a stop takes too long); commands-at-window posts Set window,
+// Start, Stop and Kill as soon as the Recorder's window exists, while it is
+// still starting; start-stop-at-window posts Set window, Start and Stop
+// then, and the Kill once the Stop's echo has come.
 // (the command is sent when item N of the run starts playing)
 // Log lines: "W <code> <value>" for window reports, "M <code> <v0> ... <v5>
 // |<text>" for mail, "EXIT <code>" when the Recorder has ended.
@@ -39,6 +43,8 @@ CMailSlot* g_slot = nullptr;
 int g_onPlay[3] = {0, 0, 0};  // item numbers for stop, skip, kill
 int g_preDisconnectOnPlay = 0;
 int g_exitOnPlay = 0;
+int g_terminateOnPlay = 0;
+bool g_killOnStopEcho = false;
 bool g_startTwice = false;
 bool g_sawStart = false;
 bool g_killed = false;
@@ -86,6 +92,7 @@ void OnReport(int code, LPARAM value) {
     }
   }
   if (code == 1 && value == 1 && g_sawStart) Kill();
+  if (code == 7 && value == 2 && g_killOnStopEcho) Kill();
   if (code == 6 && !g_killOnErrorText) Kill();
   if (code == 5 && (value >> 16) == 3 && (value & 0xFFFF) == g_preDisconnectOnPlay) {
     g_preDisconnectOnPlay = 0;
@@ -98,6 +105,10 @@ void OnReport(int code, LPARAM value) {
     Line("CONTROLLER EXITS");
     fclose(g_log);
     ExitProcess(0);
+  }
+  if (code == 5 && (value >> 16) == 3 && (value & 0xFFFF) == g_terminateOnPlay) {
+    g_terminateOnPlay = 0;
+    PostMessageA(g_recorder, 5806, 0, 0);
   }
   if (code == 5 && (value >> 16) == 3) {
     static const int kCommands[3] = {2, 4, 3};
@@ -179,6 +190,7 @@ int main(int argc, char** argv) {
   if (!g_log) return 2;
   bool badPointer = false;
   bool commandsAtWindow = false;
+  bool startStopAtWindow = false;
   for (int i = 2; i < argc; ++i) {
     if (!strncmp(argv[i], "stop-on-play=", 13)) g_onPlay[0] = atoi(argv[i] + 13);
     if (!strncmp(argv[i], "skip-on-play=", 13)) g_onPlay[1] = atoi(argv[i] + 13);
@@ -190,7 +202,9 @@ int main(int argc, char** argv) {
     if (!strcmp(argv[i], "stray-steps")) g_straySteps = true;
     if (!strncmp(argv[i], "predisconnect-on-play=", 22)) g_preDisconnectOnPlay = atoi(argv[i] + 22);
     if (!strncmp(argv[i], "exit-on-play=", 13)) g_exitOnPlay = atoi(argv[i] + 13);
+    if (!strncmp(argv[i], "terminate-on-play=", 18)) g_terminateOnPlay = atoi(argv[i] + 18);
     if (!strcmp(argv[i], "commands-at-window")) commandsAtWindow = true;
+    if (!strcmp(argv[i], "start-stop-at-window")) startStopAtWindow = true;
   }
   WNDCLASSA windowClass = {};
   windowClass.lpfnWndProc = WindowProc;
@@ -225,12 +239,16 @@ int main(int argc, char** argv) {
     TerminateProcess(process.hProcess, 1);
     return 2;
   }
-  if (commandsAtWindow) {
+  if (commandsAtWindow || startStopAtWindow) {
     Command(0, reinterpret_cast<LPARAM>(g_window));
     Command(1);
     Command(2);
-    Command(3);
-    g_killed = true;
+    if (commandsAtWindow) {
+      Command(3);
+      g_killed = true;
+    } else {
+      g_killOnStopEcho = true;
+    }
   } else {
     // Commands are taken once the start-up has ended.
     for (int i = 0; i < 1500 && !StartupEnded(before); ++i) Pump(20);

@@ -195,6 +195,21 @@ HANDLE StartRecorder(const std::string& folder, HWND* window) {
   return process.hProcess;
 }
 
+int LogCount(const RunFolder& run, const std::string& text) {
+  const std::string log = run.Read("Recorder.log");
+  int n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
+bool LogShows(const RunFolder& run, const std::string& text, int times) {
+  for (int i = 0; i < 600; ++i) {
+    if (LogCount(run, text) >= times) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
 uint32_t Frames(double seconds) { return uint32_t(seconds * 44100); }
 
 std::vector<int16_t> LeftSamples(const std::string& path) {

@@ -47,6 +47,11 @@ class RunFolder {
   std::string m_path;
 };
 
+// How often the Recorder's log of the run holds text.
+int LogCount(const RunFolder& run, const std::string& text);
+// Waits until the Recorder's log of the run holds text at least times times.
+bool LogShows(const RunFolder& run, const std::string& text, int times = 1);
+
 std::string BinFolder();
 bool RunProcess(const std::string& commandLine, const std::string& folder, DWORD timeoutMs,
                 DWORD* exitCode);

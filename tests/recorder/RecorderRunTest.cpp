@@ -21,29 +21,12 @@ SampleRuns Runs(std::initializer_list<std::pair<int, double>> parts) {
   return runs;
 }
 
-// How often the Recorder's log holds text.
-int LogCount(const RunFolder& run, const std::string& text) {
-  const std::string log = run.Read("Recorder.log");
-  int n = 0;
-  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-  return n;
-}
-
 // How many error reports of the run tell text.
 int ErrorReports(const RunReports& reports, const std::string& text) {
   int n = 0;
   for (const std::string& line : reports.lines)
     n += line.rfind("M 6 0 ", 0) == 0 && line.find(text) != std::string::npos;
   return n;
-}
-
-// Waits until the Recorder's log holds text at least times times.
-bool LogShows(const RunFolder& run, const std::string& text, int times = 1) {
-  for (int i = 0; i < 600; ++i) {
-    if (LogCount(run, text) >= times) return true;
-    Sleep(50);
-  }
-  return false;
 }
 
 // Quits the Recorder opened by hand and waits for its end.
@@ -510,20 +493,26 @@ TEST(RecorderStart, ARunStartedWhileTheUsersHangUpSendsTheLogWaitsForItAndEnds) 
 }
 
 TEST(RecorderRun, StopAndKillTakenWhileTheStartIsQueuedCancelIt) {
-  RunFolder run("queued");
-  run.WriteWave("items\\a.wav", 1000, 0.2);
-  run.WriteItems({LocalItem("a.wav")});
-  // Set window, Start, Stop and Kill, all posted while the Recorder starts.
-  RunReports reports = run.Run("commands-at-window");
+  // Set window, Start, Stop and Kill, all posted while the Recorder starts;
+  // then Set window, Start and Stop alone, the Kill coming after the Stop's
+  // echo, once the queued Start has been taken.
+  for (const char* commands : {"commands-at-window", "start-stop-at-window"}) {
+    SCOPED_TRACE(commands);
+    RunFolder run("queued");
+    run.WriteWave("items\\a.wav", 1000, 0.2);
+    run.WriteItems({LocalItem("a.wav")});
+    RunReports reports = run.Run(commands);
 
-  EXPECT_TRUE(reports.Has("W 7 3"));
-  EXPECT_FALSE(reports.Has("W 1 2"));
-  std::string lastState;
-  for (const std::string& line : reports.lines)
-    if (line.rfind("W 1 ", 0) == 0) lastState = line;
-  EXPECT_EQ(lastState, "W 1 1");
-  EXPECT_EQ(reports.lines.back(), "EXIT 0");
-  EXPECT_EQ(run.Key("data\\news\\news.inx", "1", "recStatus"), "1");
+    EXPECT_TRUE(reports.Has("W 7 2"));
+    EXPECT_TRUE(reports.Has("W 7 3"));
+    EXPECT_FALSE(reports.Has("W 1 2"));
+    std::string lastState;
+    for (const std::string& line : reports.lines)
+      if (line.rfind("W 1 ", 0) == 0) lastState = line;
+    EXPECT_EQ(lastState, "W 1 1");
+    EXPECT_EQ(reports.lines.back(), "EXIT 0");
+    EXPECT_EQ(run.Key("data\\news\\news.inx", "1", "recStatus"), "1");
+  }
 }
 
 TEST(RecorderRun, ARecorderWhoseControllerHasGoneEndsAfterItsRun) {
@@ -651,4 +640,191 @@ TEST(RecorderRun, WithoutALevelSettingTheMasterLevelStaysAsItIs) {
     }
     EXPECT_GE(frames, Frames(0.45));
   }
+}
+
+namespace {
+
+// Mails the Recorder as a sender of that category in another process would.
+void MailRecorder(int category, int message, int value, const char* text = nullptr) {
+  CMailSlot client;
+  ASSERT_TRUE(client.Initialize("\\\\.\\mailslot\\Brindale_Recorder_Mailslot", category, 1,
+                                nullptr));
+  client.SendMail(message, value, text);
+}
+
+const char kItems[] = "data\\news\\news.inx";
+
+}  // namespace
+
+TEST(RecorderStart, AStopOrSkipWhileTheLogGoesReachesThePlayingItem) {
+  const struct {
+    UINT command;
+    const char* name;
+    const char* first;   // the playing item's recStatus at the end
+    const char* second;  // the next item's
+  } cases[] = {{5807, "stop", "7", "1"}, {5808, "skip", "4", "4"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFolder run("log-interrupted");
+    run.Write("openrecorder", "");
+    run.SetParam("Recorder", "sendActivityLog", "1");
+    run.Write("RecPeerLog.hold", "the log goes once RecPeerLog.go exists");
+    run.WriteWave("items\\long.wav", 2000, 60.0);
+    run.WriteWave("items\\b.wav", 3000, 0.2);
+    run.WriteItems({LocalItem("long.wav"), LocalItem("b.wav")});
+    HWND window = nullptr;
+    HANDLE process = StartRecorder(run.Path(), &window);
+    ASSERT_NE(process, nullptr);
+    ASSERT_NE(window, nullptr);
+    PostMessageA(window, 5572, 0, 0);
+    EXPECT_TRUE(LogShows(run, "ItemPlay() : name=1"));
+    MailRecorder(TEZ_MAIL_DIALER, TEZ_MSG_EVENT, 11);  // the line is to go: the log goes first
+    EXPECT_TRUE(LogShows(run, "PreDisconnect()"));
+    PostMessageA(window, c.command, 0, 0);
+    // The item stops while the log is still on its way (the opening's two
+    // parts stopped before it).
+    EXPECT_TRUE(LogShows(run, "Item Player : Event == Stop.", 3));
+    EXPECT_EQ(LogCount(run, "SendLogFinished()"), 0);
+    run.Write("RecPeerLog.go", "");
+    EXPECT_TRUE(LogShows(run, "RecordLoopFinished()"));
+    QuitRecorder(window, process);
+
+    EXPECT_EQ(run.Key(kItems, "1", "recStatus"), c.first);
+    EXPECT_EQ(run.Key(kItems, "2", "recStatus"), c.second);
+  }
+}
+
+TEST(RecorderRun, ATerminateDuringARunFinishesTheMediumWithWhatWasRecorded) {
+  RunFolder run("terminate");
+  run.WriteWave("items\\a.wav", 1000, 0.2);
+  run.WriteWave("items\\long.wav", 2000, 60.0);
+  run.WriteItems({LocalItem("a.wav"), LocalItem("long.wav")});
+  // The controller's terminate comes while the second item plays.
+  RunReports reports = run.Run("terminate-on-play=2");
+
+  EXPECT_EQ(reports.lines.back(), "EXIT 0");
+  EXPECT_TRUE(reports.Has(ItemReport(7, 2)));
+  // The run reported started is reported ended.
+  EXPECT_GT(reports.Find("W 1 1"), reports.Find(ItemReport(3, 2)));
+  EXPECT_EQ(run.Key(kItems, "1", "recStatus"), "4");
+  EXPECT_EQ(run.Key(kItems, "2", "recStatus"), "7");
+  EXPECT_EQ(ReadRuns(run.Recording()), Runs({{100, 0.2}, {200, 0.2}, {1000, 0.2}}));
+}
+
+TEST(RecorderStart, AHangUpBetweenRunsThatFailsOrGoesUnansweredHoldsNoRun) {
+  const struct {
+    const char* line;
+    bool stop;  // the run waits for the hang-up until a Stop
+  } cases[] = {{"hangUpFails=1", false}, {"hangUpSilent=1", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    RunFolder run("hangup-held");
+    run.Write("openrecorder", "");
+    run.Write("TezRasDialer.inx", std::string("[Line]\r\n") + c.line + "\r\n");
+    run.WriteWave("items\\a.wav", 1000, 0.2);
+    run.WriteItems({LocalItem("a.wav")});
+    HWND window = nullptr;
+    HANDLE process = StartRecorder(run.Path(), &window);
+    ASSERT_NE(process, nullptr);
+    ASSERT_NE(window, nullptr);
+    PostMessageA(window, WM_COMMAND, 1014, 0);  // Connect
+    EXPECT_TRUE(LogShows(run, "State == Connected."));
+    MailRecorder(TEZ_MAIL_DIALER, TEZ_MSG_EVENT, 11);  // the line is to go
+    EXPECT_TRUE(LogShows(run, "PreDisconnect()"));
+    if (!c.stop) {
+      EXPECT_TRUE(LogShows(run, "The line could not be hung up."));
+    }
+    PostMessageA(window, 5572, 0, 0);
+    if (c.stop) {
+      EXPECT_TRUE(LogShows(run, "Step 5770 waits for the hang-up"));
+      PostMessageA(window, 5807, 0, 0);
+    }
+    EXPECT_TRUE(LogShows(run, "RecordLoopFinished()"));
+    QuitRecorder(window, process);
+
+    EXPECT_EQ(LogCount(run, "waits for the hang-up"), c.stop ? 1 : 0);
+    EXPECT_EQ(LogCount(run, "OnLoadChannels(): stop recording"), c.stop ? 1 : 0);
+  }
+}
+
+TEST(RecorderStart, AnOperatorsAnswerIsTakenOnlyFromTheLibraryAtWork) {
+  RunFolder run("stray-mail");
+  run.Write("openrecorder", "");
+  run.Write("RecPeerFetch.late", "the fetch answers once RecPeerFetch.go exists");
+  run.WriteWave("source\\c.wav", 3000, 0.2);
+  run.WriteWave("items\\a.wav", 1000, 0.2);
+  run.WriteItems({LinkItem("c.wav"), LocalItem("a.wav")});
+  HWND window = nullptr;
+  HANDLE process = StartRecorder(run.Path(), &window);
+  ASSERT_NE(process, nullptr);
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, 5572, 0, 0);
+  EXPECT_TRUE(LogShows(run, "NextItemOperator() : RecPeerFetch.dll"));
+  {
+    // Another library of the Recorder's fails and stops while the fetch
+    // goes on.
+    CMailSlot other;
+    EXPECT_TRUE(other.Initialize("\\\\.\\mailslot\\Brindale_Recorder_Mailslot",
+                                 TEZ_MAIL_ITEM_OPERATOR, 1, nullptr));
+    other.NameSender(GetModuleHandleA("kernel32.dll"));
+    other.SendMail(TEZ_MSG_ERROR, 0, "Bad URL: not an http address");
+    other.SendMail(TEZ_MSG_EVENT, TEZ_EVENT_STOP);
+  }
+  MailRecorder(TEZ_MAIL_INTERNAL, TEZ_MSG_STATUS, 0, "the strays are sent");
+  EXPECT_TRUE(LogShows(run, "the strays are sent"));
+  run.Write("RecPeerFetch.go", "");
+  EXPECT_TRUE(LogShows(run, "RecordLoopFinished()"));
+  QuitRecorder(window, process);
+
+  EXPECT_EQ(LogCount(run, "Ignored, not from the library at work"), 2);
+  EXPECT_EQ(run.Key(kItems, "1", "recStatus"), "4");
+  EXPECT_EQ(run.Key(kItems, "2", "recStatus"), "4");
+  EXPECT_EQ(ReadRuns(run.Recording()),
+            Runs({{100, 0.2}, {200, 0.2}, {3000, 0.2}, {1000, 0.2}, {300, 0.2}}));
+}
+
+TEST(RecorderRun, AnItemWhoseOperatorFailedToStartIsLeftOutWithItsHint) {
+  RunFolder run("dead-operator");
+  run.Write("RecPeerFetch.dead", "its Initialize fails");
+  run.WriteWave("source\\c.wav", 3000, 0.2);
+  run.WriteWave("items\\a.wav", 1000, 0.2);
+  run.WriteItems({LinkItem("c.wav"), LocalItem("a.wav")});
+  RunReports reports = run.Run();
+
+  EXPECT_FALSE(reports.Has("TIMEOUT"));
+  EXPECT_EQ(reports.lines.back(), "EXIT 0");
+  EXPECT_EQ(LogCount(run, "Failed to load operator RecPeerFetch.dll. Abort this item !"), 1);
+  EXPECT_EQ(run.Key(kItems, "1", "recStatus"), "1");
+  EXPECT_EQ(run.Key(kItems, "1", "errorHint"), "Internal software problem.");
+  EXPECT_EQ(run.Key(kItems, "2", "recStatus"), "4");
+  EXPECT_EQ(ReadRuns(run.Recording()), Runs({{100, 0.2}, {200, 0.2}, {1000, 0.2}, {300, 0.2}}));
+}
+
+TEST(RecorderStart, AHaltBetweenAnOperatorsAnswerAndItsStepLeavesNoPreDisconnectDue) {
+  RunFolder run("halt-due");
+  run.Write("openrecorder", "");
+  run.SetParam("Recorder", "sendActivityLog", "1");
+  run.Write("RecPeerFetch.late", "the fetch answers once RecPeerFetch.go exists");
+  run.Write("RecPeerFetch.mediafails", "the medium's error comes just before the answer");
+  run.WriteWave("source\\c.wav", 3000, 0.2);
+  run.WriteItems({LinkItem("c.wav")});  // its fetch brings the line up
+  HWND window = nullptr;
+  HANDLE process = StartRecorder(run.Path(), &window);
+  ASSERT_NE(process, nullptr);
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, 5572, 0, 0);
+  EXPECT_TRUE(LogShows(run, "NextItemOperator() : RecPeerFetch.dll"));
+  MailRecorder(TEZ_MAIL_DIALER, TEZ_MSG_EVENT, 11);  // the line is to go, after the fetch
+  EXPECT_TRUE(LogShows(run, "PreDisconnect() : after the item operator's answer"));
+  run.Write("RecPeerFetch.go", "");
+  EXPECT_TRUE(LogShows(run, "OnErrorMessage()"));
+  PostMessageA(window, WM_COMMAND, 1015, 0);  // the user's Disconnect
+  EXPECT_TRUE(LogShows(run, "State == Disconnected."));
+  QuitRecorder(window, process);
+
+  // The answer was taken before the halt, which found no plug-in at work.
+  const std::string log = run.Read("Recorder.log");
+  EXPECT_LT(log.find("Item Operator : Event == Stop."), log.find("OnErrorMessage()"));
+  EXPECT_EQ(log.find("The halted run's plug-in has ended"), std::string::npos);
+  EXPECT_EQ(log.find("a hang-up is under way, ignored"), std::string::npos);
 }

@@ -1,11 +1,17 @@
 // The open menu window of this process (tests beside this one open theirs
-// on the same display), and keys typed into a menu loop from a helper
-// thread while the test's thread runs the loop.
+// on the same display), keys typed into a menu loop from a helper thread
+// while the test's thread runs the loop, and changes made to a menu while
+// its loop runs.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
+
+#include "Application.h"
 
 inline BOOL CALLBACK FindOwnMenuWindow(HWND w, LPARAM lp) {
   char cls[16] = {};
@@ -102,3 +108,65 @@ inline bool EscapeMenus(HWND to, HMENU menu) {
   for (int i = 0; i < 3 && InMenuLoop(thread); ++i) KeyIntoMenu(to, menu, VK_ESCAPE);
   return !InMenuLoop(thread);
 }
+
+// The pixels of a window as it last painted them (read from its own
+// surface: windows over it do not matter), row by row.
+inline std::vector<COLORREF> PaintedPixels(HWND w, int* width = nullptr) {
+  RECT r;
+  GetWindowRect(w, &r);
+  const int cx = r.right - r.left, cy = r.bottom - r.top;
+  if (width) *width = cx;
+  std::vector<COLORREF> pixels;
+  if (cx <= 0 || cy <= 0) return pixels;
+  BITMAPINFO bi = {};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP section = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, section);
+  HDC dc = GetWindowDC(w);
+  BitBlt(mem, 0, 0, cx, cy, dc, 0, 0, SRCCOPY);
+  ReleaseDC(w, dc);
+  GdiFlush();
+  const auto* p = static_cast<const uint32_t*>(bits);
+  for (int i = 0; p && i < cx * cy; ++i)
+    pixels.push_back(RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF));
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(section);
+  return pixels;
+}
+
+inline int CountPainted(HWND w, COLORREF colour) {
+  int n = 0;
+  for (COLORREF c : PaintedPixels(w)) n += c == colour;
+  return n;
+}
+
+// A window of the test's thread that changes a menu when a helper thread
+// asks, as a run's report does while a menu is open: the change runs
+// inside the menu loop, and the open menu window is repainted at once.
+class MenuChanger {
+ public:
+  explicit MenuChanger(std::function<void()> change)
+      : change_(std::move(change)),
+        window_(AllocateHWnd([this](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+          if (msg != WM_APP) return DefWindowProcA(w, msg, wp, lp);
+          change_();
+          RedrawWindow(reinterpret_cast<HWND>(wp), nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+          return 0;
+        })) {}
+  ~MenuChanger() { DeallocateHWnd(window_); }
+  MenuChanger(const MenuChanger&) = delete;
+  MenuChanger& operator=(const MenuChanger&) = delete;
+  // From the helper thread: returns once the change is made and the open
+  // menu window repainted.
+  void ChangeWhileOpen(HWND menuWindow) const {
+    SendMessageA(window_, WM_APP, reinterpret_cast<WPARAM>(menuWindow), 0);
+  }
+
+ private:
+  std::function<void()> change_;
+  HWND window_;
+};

@@ -477,6 +477,123 @@ TEST_F(GridTest, EditorFollowsWhatTheEditHandlersDid) {
   EXPECT_FALSE(grid_->InplaceEditor()->Shown());
   EXPECT_FALSE(grid_->Editing());
   EXPECT_EQ(events, (std::vector<std::string>{"before14", "after14"}));
+
+  // A select handler that leaves editing (as the items grid's does) when
+  // Down moves on from the editor: the edit of the cell left is over, and
+  // the next edit, on the new cell, opens and stays open.
+  events.clear();
+  grid_->SetRowCount(5);
+  grid_->OnBeforeEdit = [&](TObject*, int c, int r) { note("before", c, r); };
+  grid_->OnAfterEdit = [&](TObject*, int c, int r) {
+    note("after", c, r);
+    grid_->SetEditorMode(false);
+    grid_->SetOptions(grid_->Options() & ~goEditing);
+  };
+  grid_->SetOptions(grid_->Options() | goEditing);
+  grid_->FocusCell(1, 1);
+  Key(VK_F2);
+  ASSERT_TRUE(grid_->InplaceEditor()->Shown());
+  grid_->OnSelectCell = [&](TObject*, int, int, bool&) {
+    grid_->SetEditorMode(false);
+    grid_->SetOptions(grid_->Options() & ~goEditing);
+  };
+  Key(VK_DOWN);
+  EXPECT_EQ(grid_->Row(), 2);
+  EXPECT_FALSE(grid_->InplaceEditor()->Shown());
+  EXPECT_FALSE(grid_->Editing());
+  grid_->SetOptions(grid_->Options() | goEditing);
+  grid_->SetEditorMode(true);
+  Application->ProcessMessages();
+  EXPECT_TRUE(grid_->InplaceEditor()->Shown());
+  EXPECT_TRUE(grid_->Editing());
+  EXPECT_EQ(events, (std::vector<std::string>{"before11", "after11", "before12"}));
+  grid_->OnSelectCell = nullptr;
+}
+
+// Rows or columns inserted in front of an open edit end it first: its
+// texts move on, and Escape would write the text saved at its start into
+// the new row. One inserted behind it leaves it open.
+TEST_F(GridTest, InsertInFrontOfAnOpenEditEndsItFirst) {
+  struct Case {
+    bool row;
+    int index;
+    bool ends;
+    int movedCol, movedRow;  // where the edited cell's texts are after the insert
+  } cases[] = {{true, 2, true, 2, 3}, {false, 1, true, 3, 2}, {true, 3, false, 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.row ? "row " : "column ") << c.index);
+    grid_->SetColCount(5);
+    grid_->SetRowCount(5);
+    for (int col = 0; col < grid_->ColCount(); ++col)
+      for (int row = 0; row < grid_->RowCount(); ++row) grid_->SetCells(col, row, "");
+    grid_->SetCells(2, 2, "two");
+    grid_->SetCells(2, 1, "above");
+    grid_->SetCells(1, 2, "left");
+    std::vector<std::string> events;
+    auto log = [&events](const char* what) {
+      return [&events, what](TObject*, int col, int row) {
+        events.push_back(what + std::to_string(col) + std::to_string(row));
+      };
+    };
+    grid_->OnBeforeEdit = log("before");
+    grid_->OnAfterEdit = log("after");
+    grid_->OnCancelEdit = log("cancel");
+    grid_->SetOptions(grid_->Options() | goEditing);
+    grid_->FocusCell(2, 2);
+    Key(VK_F2);
+    ASSERT_TRUE(grid_->InplaceEditor()->Shown());
+    Type("X");
+    if (c.row)
+      grid_->InsertRow(c.index);
+    else
+      grid_->InsertCol(c.index);
+    EXPECT_EQ(grid_->InplaceEditor()->Shown(), !c.ends);
+    Key(VK_ESCAPE);
+    Application->ProcessMessages();
+    if (c.ends) {
+      EXPECT_EQ(events, (std::vector<std::string>{"before22", "after22"}));
+      EXPECT_EQ(grid_->Cells(c.movedCol, c.movedRow), "X");
+      EXPECT_EQ(grid_->Cells(2, 2), c.row ? "" : "left");
+    } else {
+      EXPECT_EQ(events, (std::vector<std::string>{"before22", "cancel22"}));
+      EXPECT_EQ(grid_->Cells(2, 2), "two");
+    }
+    EXPECT_FALSE(grid_->Editing());
+    grid_->OnBeforeEdit = grid_->OnAfterEdit = grid_->OnCancelEdit = nullptr;
+  }
+}
+
+// A column or row being sized that goes as the grid shrinks ends the
+// sizing: the mouse moves that follow raise nothing.
+TEST_F(GridTest, SizingEndsWhenTheGridShrinksUnderIt) {
+  grid_->SetOptions(grid_->Options() | goColSizing | goRowSizing);
+  SetWindowPos(form_->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  int raised = 0;
+  Application->OnException = [&](TObject*, const Exception&) { ++raised; };
+  const HWND h = grid_->Handle();
+  for (bool cols : {true, false}) {
+    SCOPED_TRACE(cols ? "column" : "row");
+    grid_->SetColCount(5);
+    grid_->SetRowCount(5);
+    const RECT last = cols ? grid_->CellRect(4, 0) : grid_->CellRect(0, 4);
+    const POINT line = cols ? POINT{last.right, 5} : POINT{5, last.bottom};
+    MoveMouseTo(h, line.x, line.y);
+    POINT screen = line;
+    ClientToScreen(h, &screen);
+    ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(screen) == h; }, 30000));
+    MouseButton(MOUSEEVENTF_LEFTDOWN);
+    ASSERT_EQ(GetCapture(), h) << "the sizing did not begin";
+    if (cols)
+      grid_->SetColCount(3);
+    else
+      grid_->SetRowCount(3);
+    EXPECT_NE(GetCapture(), h);
+    for (int step = 1; step <= 3; ++step)
+      MoveMouseTo(h, line.x + (cols ? 10 * step : 0), line.y + (cols ? 0 : 10 * step));
+    MouseButton(MOUSEEVENTF_LEFTUP);
+    EXPECT_EQ(raised, 0);
+  }
+  Application->OnException = nullptr;
 }
 
 TEST_F(GridTest, AutoEditNextCellGrowsTheGridOnce) {

@@ -183,6 +183,52 @@ TEST_F(MainMenuTest, BarOpensByClickAndKeysWithOwnerDrawnItems) {
   EXPECT_EQ(exited_, 1);
 }
 
+// A change while a drop-down is open waits for the menu loop's end: the
+// highlighted item keeps its place, and Enter runs nothing when that item
+// went meanwhile (nor the one that would have come into its place).
+TEST_F(MainMenuTest, ChangesWhileOpenWaitForTheLoopsEnd) {
+  auto* save = new TMenuItem(form_);
+  save->SetCaption("&Save");
+  save->SetVisible(false);
+  file_->Insert(1, save);
+  int saved = 0;
+  save->OnClick = [&](TObject*) { ++saved; };
+  MenuChanger swap([&] {
+    open_->SetVisible(false);
+    save->SetVisible(true);
+  });
+  MenuIgnoresMouseMoves keysOnly;
+  ASSERT_TRUE(keysOnly.Installed());
+  const HWND owner = form_->Handle();
+  const HMENU sub = file_->Handle();
+  bool found = false, chose = false;
+  ULONG_PTR first = 0;
+  std::thread t([&] {
+    HWND w = AwaitMenuWindow();
+    if (!w) return;
+    found = true;
+    if (KeyIntoMenu(owner, sub, VK_DOWN) && HilitedItem(sub) == 0) {
+      swap.ChangeWhileOpen(w);
+      MENUITEMINFOA mi = {};
+      mi.cbSize = sizeof mi;
+      mi.fMask = MIIM_DATA;
+      if (GetMenuItemInfoA(sub, 0, TRUE, &mi)) first = mi.dwItemData;
+      chose = KeyIntoMenu(owner, sub, VK_RETURN);
+    }
+    EscapeMenus(owner, sub);
+  });
+  ClickBarItem(0);
+  t.join();
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(chose);
+  EXPECT_EQ(first, reinterpret_cast<ULONG_PTR>(open_));
+  ASSERT_TRUE(PostedHandled());
+  EXPECT_EQ(saved, 0) << "Enter ran the item that came into the highlighted place";
+  EXPECT_EQ(opened_, 0) << "the item chosen had gone meanwhile";
+  // Once the loop has ended the changes apply.
+  EXPECT_EQ(BarText(sub, 0), "&Save");
+}
+
 TEST_F(MainMenuTest, ChangesRedrawTheBarAndMergedItemsFollowTheirGroups) {
   // A change of the menu marks it: the next opening rewrites the items.
   SendMessageA(form_->Handle(), WM_INITMENU, reinterpret_cast<WPARAM>(menu_->Handle()), 0);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "../forms/Pump.h"
+#include "../forms/Quiet.h"
+#include "Forms.h"
 #include "ImportHook.h"
 #include "MenuWindow.h"
 #include "WidgetTestSupport.h"
@@ -91,6 +93,11 @@ TEST(MenuModel, WindowsMenuFollowsItemChanges) {
   sub->SetEnabled(false);
   EXPECT_TRUE(menu.DispatchCommand(sub->Command()));
   EXPECT_EQ(clicks, 1);  // a disabled item does not click
+  sub->SetEnabled(true);
+  more->SetVisible(false);
+  EXPECT_TRUE(menu.DispatchCommand(sub->Command()));
+  EXPECT_EQ(clicks, 1);  // nor does one whose submenu is hidden
+  more->SetVisible(true);
   delete sub;
   EXPECT_EQ(GetSubMenu(h, 1), nullptr);
   EXPECT_FALSE(menu.DispatchCommand(0xFFFF));
@@ -881,4 +888,196 @@ TEST(OwnerDrawnMenu, PopupOpensAtPointWithBannerAndRunsCommand) {
   EXPECT_NE(std::find(hints.begin(), hints.end(), "hint two"), hints.end());
   EXPECT_EQ(Application->Hint(), "");
   Application->OnHint = nullptr;
+}
+
+namespace {
+
+// What a helper thread saw of a popup menu changed while it was open.
+struct ChangedOpen {
+  bool found = false, chose = false;
+  int hilited = -1;      // the highlighted place after the change
+  ULONG_PTR shown = 0;   // the item at the chosen place after the change
+  bool ownerDrawn = false;
+  COLORREF banner = 0;   // where the banner shows
+  int pictures = 0;      // pixels of the items' picture
+};
+
+// Highlights the place with Down, has the menu changed while it is open,
+// looks at it and chooses with Enter.
+void ChangeWhileOpen(ChangedOpen* seen, HMENU menu, const MenuChanger* changer, int place,
+                     COLORREF picture) {
+  HWND w = AwaitMenuWindow();
+  if (!w) return;
+  seen->found = true;
+  for (int downs = 0; downs < 8 && HilitedItem(menu) != place; ++downs)
+    if (!KeyIntoMenu(w, menu, VK_DOWN)) break;
+  if (HilitedItem(menu) == place) {
+    changer->ChangeWhileOpen(w);
+    seen->hilited = HilitedItem(menu);
+    MENUITEMINFOA mi = {};
+    mi.cbSize = sizeof mi;
+    mi.fMask = MIIM_FTYPE | MIIM_DATA;
+    if (GetMenuItemInfoA(menu, static_cast<UINT>(place), TRUE, &mi)) {
+      seen->shown = mi.dwItemData;
+      seen->ownerDrawn = (mi.fType & MFT_OWNERDRAW) != 0;
+    }
+    int width = 0;
+    const std::vector<COLORREF> pixels = PaintedPixels(w, &width);
+    if (width > 6 && pixels.size() / static_cast<size_t>(width) > 8) {
+      const size_t height = pixels.size() / static_cast<size_t>(width);
+      seen->banner = pixels[(height - 8) * static_cast<size_t>(width) + 6];
+    }
+    seen->pictures = static_cast<int>(std::count(pixels.begin(), pixels.end(), picture));
+    seen->chose = KeyIntoMenu(w, menu, VK_RETURN);
+  }
+  if (HWND open = OwnMenuWindow()) EscapeMenus(open, menu);  // so that a failing test ends
+}
+
+}  // namespace
+
+// A change that comes while the menu is open (a message from another
+// thread, as a run's report reaches the tray menu) waits for the loop's
+// end: the open menu keeps its items, their highlight and their look, and
+// Enter takes the item the user saw. Its command runs only when that item
+// is still there once the changes have applied.
+TEST(OwnerDrawnMenu, ChangesWhileOpenWaitForTheLoopsEnd) {
+  Application->Initialize();
+  ToxPopupMenu menu(nullptr);
+  menu.SetStyle(oxmWin97);
+  menu.SetOptions(oxmSet(oxmBanner) | oxmSet(oxmUseTagAsImageIndex));
+  menu.Banner()->SetVertical(true);
+  menu.Banner()->SetColor(static_cast<TColor>(RGB(0, 0, 160)));
+  TImageList images(nullptr);
+  images.SetSize(16, 16);
+  const COLORREF picture = RGB(0, 200, 0);
+  HBITMAP green = SolidBitmap(16, 16, picture);
+  images.Add(green, nullptr);
+  DeleteObject(green);
+  menu.SetImageList(&images);
+  TMenuItem* record = NewItem(&menu, menu.Items(), "&Record Now", 0);
+  TMenuItem* stop = NewItem(&menu, menu.Items(), "&Stop Recording", 0);
+  TMenuItem* help = NewItem(&menu, menu.Items(), "&Help");
+  stop->SetVisible(false);
+  int recorded = 0, stopped = 0;
+  record->OnClick = [&](TObject*) { ++recorded; };
+  stop->OnClick = [&](TObject*) { ++stopped; };
+  const HMENU h = menu.Handle();
+  MenuIgnoresMouseMoves keysOnly;
+  ASSERT_TRUE(keysOnly.Installed());
+
+  // "Record Now" highlighted when the run starts: it goes, "Stop
+  // Recording" comes in its place.
+  MenuChanger runStarts([&] {
+    record->SetVisible(false);
+    stop->SetVisible(true);
+  });
+  ChangedOpen seen;
+  std::thread t(ChangeWhileOpen, &seen, h, &runStarts, 0, picture);
+  menu.Popup(100, 120);
+  t.join();
+  ASSERT_TRUE(seen.found);
+  EXPECT_TRUE(seen.chose);
+  EXPECT_EQ(seen.hilited, 0);
+  EXPECT_EQ(seen.shown, reinterpret_cast<ULONG_PTR>(record));
+  EXPECT_TRUE(seen.ownerDrawn);
+  EXPECT_EQ(seen.banner, RGB(0, 0, 160));
+  EXPECT_GT(seen.pictures, 0);
+  ASSERT_TRUE(PostedHandled());
+  EXPECT_EQ(stopped, 0) << "Enter ran the item that came into the highlighted place";
+  EXPECT_EQ(recorded, 0) << "the item chosen had gone meanwhile";
+  // Once the loop has ended the changes apply.
+  ASSERT_EQ(GetMenuItemCount(h), 2);
+  EXPECT_EQ(MenuText(h, 0), "&Stop Recording");
+
+  // A change that leaves the chosen item in place: it runs.
+  MenuChanger renamed([&] { help->SetCaption("&Help Topics"); });
+  ChangedOpen again;
+  std::thread t2(ChangeWhileOpen, &again, h, &renamed, 0, picture);
+  menu.Popup(100, 120);
+  t2.join();
+  ASSERT_TRUE(again.found);
+  EXPECT_TRUE(again.chose);
+  EXPECT_EQ(again.shown, reinterpret_cast<ULONG_PTR>(stop));
+  EXPECT_TRUE(PumpUntil([&] { return stopped == 1; }, 30000));
+  EXPECT_EQ(recorded, 0);
+  EXPECT_EQ(MenuText(h, 1), "&Help Topics");
+}
+
+namespace {
+
+// The check-mark size the menu code is told, and its glyphs made.
+int g_checkWidth = 0, g_checkHeight = 0, g_glyphsMade = 0;
+using SystemMetrics = int(WINAPI*)(int);
+using FrameControl = BOOL(WINAPI*)(HDC, LPRECT, UINT, UINT);
+SystemMetrics g_systemMetrics = nullptr;
+FrameControl g_frameControl = nullptr;
+
+int WINAPI OtherCheckSize(int index) {
+  if (index == SM_CXMENUCHECK) return g_checkWidth;
+  if (index == SM_CYMENUCHECK) return g_checkHeight;
+  return g_systemMetrics(index);
+}
+
+BOOL WINAPI CountedFrameControl(HDC dc, LPRECT r, UINT type, UINT state) {
+  if (type == DFC_MENU) ++g_glyphsMade;
+  return g_frameControl(dc, r, type, state);
+}
+
+}  // namespace
+
+// A new check-mark size, told by WM_WININICHANGE to the form of an
+// owner-drawn menu bar or to the popup list window: the glyphs are made
+// again for it then, and a check mark paints in the new size, also when
+// only its width and height changed places.
+TEST(OwnerDrawnMenu, CheckMarkFollowsANewCheckMarkSize) {
+  Application->Initialize();
+  auto* form = new TForm(Application);
+  auto* bar = new ToxMenu(form);
+  ToxPopupMenu menu(nullptr);
+  menu.SetStyle(oxmWin95);
+  menu.SetOptions(0);
+  TMenuItem* checked = NewItem(&menu, menu.Items(), "Checked");
+  checked->SetChecked(true);
+  menu.Handle();
+  const int H = 32;
+  ImportHook metrics("user32.dll", "GetSystemMetrics", reinterpret_cast<void*>(&OtherCheckSize));
+  ImportHook frames("user32.dll", "DrawFrameControl", reinterpret_cast<void*>(&CountedFrameControl));
+  ASSERT_TRUE(metrics.Installed() && frames.Installed());
+  g_systemMetrics = metrics.Original<SystemMetrics>();
+  g_frameControl = frames.Original<FrameControl>();
+  g_checkWidth = g_checkHeight = 16;
+  PixelCanvas first(120, H);
+  Paint(checked, first);  // the glyphs are made for the first size
+  struct Change {
+    int width, height;
+    HWND told;
+  } changes[] = {{20, 12, form->Handle()}, {12, 20, ToxPopupListWindow()}};
+  for (const Change& c : changes) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    g_checkWidth = c.width;
+    g_checkHeight = c.height;
+    // The mark as the system draws it in that size.
+    PixelCanvas system(c.width, c.height);
+    RECT r = {0, 0, c.width, c.height};
+    DrawFrameControl(system.dc(), &r, DFC_MENU, DFCS_MENUCHECK);
+    g_glyphsMade = 0;
+    SendMessageA(c.told, WM_WININICHANGE, 0, 0);
+    EXPECT_EQ(g_glyphsMade, 1) << "the glyph made when the size changed";
+    SendMessageA(c.told, WM_WININICHANGE, 0, 0);
+    EXPECT_EQ(g_glyphsMade, 1) << "no glyph made without a change";
+    PixelCanvas item(120, H);
+    Paint(checked, item);
+    const int top = (H - c.height) / 2;
+    int wrong = 0, mark = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const bool inMark = system.at(x, y) != RGB(255, 255, 255);
+        mark += inMark;
+        wrong += inMark != (item.at(x, top + y) == Rgb(clMenuText));
+      }
+    EXPECT_GT(mark, 5);
+    EXPECT_EQ(wrong, 0);
+  }
+  delete bar;
+  delete form;
 }
