@@ -69,11 +69,17 @@ void CentreOverOwner(TForm* dialog, TForm* owner) {
     dialog->SetBounds((Screen->Width() - w) / 2, (Screen->Height() - h) / 2, w, h);
 }
 
-bool RunCleanupDialog(TForm* owner, TChannelList* list, bool runWorking) {
-  if (runWorking) return false;
+bool RunCleanupDialog(TForm* owner, TChannelList* list, const std::function<bool()>& runWorking) {
+  auto working = [&runWorking] { return runWorking && runWorking(); };
+  if (working()) return false;
   TfrmChannelCleanup dialog(owner, list);
   CentreOverOwner(&dialog, owner);
-  if (dialog.ShowModal() == mrOk) dialog.ApplyChecked();
+  bool refused = false;
+  if (dialog.ShowModal() == mrOk) {
+    // A run begun while the dialog was open writes the channels' files.
+    refused = working();
+    if (!refused) dialog.ApplyChecked();
+  }
   if (owner) PostMessageA(owner->Handle(), 0x4DF, 20, 0);  // refresh the view
-  return true;
+  return !refused;
 }

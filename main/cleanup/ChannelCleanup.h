@@ -2,6 +2,7 @@
 // in a check list; OK empties the checked ones with their files.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "ChannelList.h"
@@ -30,6 +31,6 @@ class TfrmChannelCleanup : public TForm {
 void CentreOverOwner(TForm* dialog, TForm* owner);
 
 // Shows the dialog over owner (centred on it when it fits, else on the
-// screen) and applies it on OK; false when a run is working: the lists
-// are not touched then.
-bool RunCleanupDialog(TForm* owner, TChannelList* list, bool runWorking);
+// screen) and applies it on OK; false when runWorking answers true before
+// the dialog shows or on its OK: the lists are not touched then.
+bool RunCleanupDialog(TForm* owner, TChannelList* list, const std::function<bool()>& runWorking);

@@ -75,6 +75,8 @@ bool THalvornOptions::SerializeParameters(bool save) {
     if (!stored.empty()) posSection = stored;
     if (position && !posSection.empty()) position->SectionName = posSection;
     pendingDelay = param.ReadInteger("DragDrop", "pendingDelay", 1);
+    // A count-down that never reaches its check: the shortest one instead.
+    if (pendingDelay < 1) pendingDelay = 1;
   }
   SerializeOptionsParameters(save);
   loaded_ = true;
@@ -205,6 +207,8 @@ void THalvornOptions::SerializeOptionsParameters(bool save) {
     slideJumpLength = halvorn.ReadInteger("Params", "slideJumpLength", 20);
     slideNumJumps = halvorn.ReadInteger("Params", "slideNumJumps", 2);
     if (slideNumJumps < 0) slideNumJumps = 2;
+    // The hop list offers 0 to the slide's most; more would hold the window.
+    if (slideNumJumps > TSavePos::MaxJumps) slideNumJumps = TSavePos::MaxJumps;
     audioEffects = OneIfSet(halvorn.ReadInteger("Params", "audioEffects", 1));
     optionPlayOpening = OneIfSet(param.ReadInteger("Recorder", "optionPlayOpening", 1));
     audioTrap = OneIfSet(param.ReadInteger("Recorder", "audioTrap", 0));

@@ -6,7 +6,6 @@
 
 #include "Application.h"
 #include "AskSchedTime.h"
-#include "ChannelCleanup.h"
 #include "MainForm.h"
 #include "MainLinks.h"
 #include "Screen.h"
@@ -418,7 +417,7 @@ void TOptionsPages::BuildSounds(TWinControl* p) {
       Put<TCheckBox>(&f_, p, "chkOptRecordTrap", 8, 56, 260, 20, "Trap the recorded audio");
   Put<TLabel>(&f_, p, "lblSlideHops", 8, 84, 150, 18, "Window slide hops:");
   cmbSlideHops = Put<TComboBox>(&f_, p, "cmbSlideHops", 160, 82, 60, 22);
-  for (int i = 0; i <= 5; ++i) cmbSlideHops->Items()->Add(std::to_string(i));
+  for (int i = 0; i <= TSavePos::MaxJumps; ++i) cmbSlideHops->Items()->Add(std::to_string(i));
   cmbSlideHops->OnClick = [this](TObject*) {
     if (!loading_) TakeSlideHops();
   };
@@ -509,8 +508,7 @@ void TOptionsPages::BuildNotices(TWinControl* p) {
     f_.options.maxSizeText = MaxSizeEdit->Caption();
   };
   Button1->OnClick = [this](TObject*) {
-    bool working = f_.RecorderIsRecording();
-    if (!RunCleanupDialog(&f_, f_.channelList.get(), working)) return;
+    if (!f_.RunChannelCleanup()) return;
     // A run started while the dialog was open may hold files no item names yet.
     if (f_.RecorderIsRecording()) return;
     SweepTempFolder(GetCurrentDir(), {f_.channelList.get()});

@@ -101,7 +101,7 @@ void TSavePos::Slide(TForm* form, const RECT& target) {
   if (LoseFocusOnSlide) SetFocus(GetDesktopWindow());
   if (NumJumps > 0) {
     if (ChangeSideBeforeSlide) form->SetBounds(form->Left(), form->Top(), 50, 50);
-    for (int i = 0; i < NumJumps; ++i) {
+    for (int i = 0; i < NumJumps && i < MaxJumps; ++i) {
       Glide(form, NextEdgeSquare());
       if (SoundEffects && !SlideSound.empty() && FileExists(SlideSound))
         PlaySoundA(SlideSound.c_str(), nullptr, 0x22003);

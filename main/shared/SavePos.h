@@ -30,6 +30,9 @@ class TSavePos : public TComponent {
   unsigned RestoreOptions = RestoreLeft | RestoreTop | RestoreWidth | RestoreHeight;
   std::string TopKey = "Top", LeftKey = "Left", WidthKey = "Width", HeightKey = "Height";
   int NumJumps = 2;
+  // A slide makes at most this many hops: each glides over the screen on
+  // the caller's thread.
+  static constexpr int MaxJumps = 5;
   int NumIterations = 30;
   int IterationDelay = 0;
   std::string SlideSound;

@@ -1,5 +1,6 @@
 #include "SpeechOptions.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "SysUtils.h"
@@ -55,11 +56,13 @@ bool TSpeechOptions::Load(HWND parent, const std::string& libraryPath,
 void TSpeechOptions::ReadTezVoices() {
   tezNames.clear();
   tezVoices.clear();
+  tezSources.clear();
   for (int i = 0; i < tts_.NumberBrindaleVoices(); ++i) {
     TezTtsVoice v = NamedRecord();
     tts_.BrindaleVoiceName(i, v);
     tezNames.push_back(v.name);
     tezVoices.emplace_back();
+    tezSources.push_back(i);
   }
   systemIndex = tezIndex = -1;
   systemSelected = false;
@@ -90,8 +93,13 @@ void TSpeechOptions::TezNamesClick(int index) {
   tezIndex = index;
   systemIndex = -1;
   auto& slot = tezVoices[static_cast<size_t>(index)];
+  const int source = tezSources[static_cast<size_t>(index)];
   TezTtsVoice read = NamedRecord();
-  tts_.BrindaleVoiceName(index, read);
+  // A voice added on the page is not in the library yet: its record is all.
+  if (source < 0 && slot)
+    TTTsControl1::CopyVoice(read, *slot);
+  else
+    tts_.BrindaleVoiceName(source, read);
   if (slot) {
     // A voice read again keeps what the page changed.
     read.pitch = slot->pitch;
@@ -155,9 +163,9 @@ void TSpeechOptions::AddVoiceClick() {
       Message("Voice Already Exists");
       return;
     }
-  if (!tts_.AddBrindaleVoice(*voice)) return;
   tezNames.push_back(voice->name);
   tezVoices.push_back(std::move(voice));
+  tezSources.push_back(-1);
   addEnabled = removeEnabled = false;
   TezNamesClick(static_cast<int>(tezNames.size()) - 1);
 }
@@ -169,9 +177,9 @@ void TSpeechOptions::RemoveVoiceClick() {
             "work.");
     return;
   }
-  if (!tts_.RemoveBrindaleVoice(tezIndex)) return;
   tezVoices.erase(tezVoices.begin() + tezIndex);
   tezNames.erase(tezNames.begin() + tezIndex);
+  tezSources.erase(tezSources.begin() + tezIndex);
   tezIndex = -1;
   controlsEnabled = addEnabled = removeEnabled = false;
 }
@@ -183,14 +191,36 @@ void TSpeechOptions::TestSpeechClick(const std::string& text) {
 
 void TSpeechOptions::StoreVoices() {
   if (!loaded_) return;
+  // The records not read yet are read while the library's indexes still
+  // name them.
+  for (size_t i = 0; i < tezNames.size(); ++i) {
+    if (tezVoices[i]) continue;
+    tezVoices[i] = std::make_unique<TezTtsVoice>(NamedRecord());
+    tts_.BrindaleVoiceName(tezSources[i], *tezVoices[i]);
+  }
+  // The voices removed on the page leave the library, the last first;
+  // the library's list is then the page's kept voices, in order.
+  for (int n = tts_.NumberBrindaleVoices() - 1; n >= 0; --n)
+    if (std::find(tezSources.begin(), tezSources.end(), n) == tezSources.end())
+      tts_.RemoveBrindaleVoice(n);
+  // The voices added on the page follow them; one the library refuses is
+  // not kept.
+  for (size_t i = 0; i < tezNames.size();) {
+    if (tezSources[i] >= 0 || tts_.AddBrindaleVoice(*tezVoices[i])) {
+      ++i;
+      continue;
+    }
+    tezNames.erase(tezNames.begin() + static_cast<std::ptrdiff_t>(i));
+    tezVoices.erase(tezVoices.begin() + static_cast<std::ptrdiff_t>(i));
+    tezSources.erase(tezSources.begin() + static_cast<std::ptrdiff_t>(i));
+  }
   tts_.SetNumberBrindaleVoices(static_cast<int>(tezNames.size()));
   for (size_t i = 0; i < tezNames.size(); ++i) {
     TezTtsVoice v = NamedRecord();
-    if (tezVoices[i])
-      TTTsControl1::CopyVoice(v, *tezVoices[i]);
-    else
-      tts_.BrindaleVoiceName(static_cast<int>(i), v);
+    TTTsControl1::CopyVoice(v, *tezVoices[i]);
     v.index = static_cast<int32_t>(i);
     tts_.StoreBrindaleVoice(v);
+    tezSources[i] = static_cast<int>(i);
   }
+  if (tezIndex >= static_cast<int>(tezNames.size())) tezIndex = -1;
 }

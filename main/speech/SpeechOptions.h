@@ -35,15 +35,18 @@ class TSpeechOptions {
   void AddVoiceClick();
   void RemoveVoiceClick();
   void TestSpeechClick(const std::string& text);
-  // On OK: the library's program list becomes the page's, in its order.
+  // On OK: the library's program list becomes the page's, in its order:
+  // the voices removed on the page leave it, those added join it, and
+  // every voice is stored. Until then adds and removes stay on the page.
   void StoreVoices();
-  // On Cancel: the page's voice records and choice go; the voices are read
-  // again from the library.
+  // On Cancel: the page's voices, records and choice go; the voices are
+  // read again from the library, which nothing on the page has changed.
   void DropEdits();
 
   std::vector<std::string> systemNames;
   std::vector<std::string> tezNames;
   std::vector<std::unique_ptr<TezTtsVoice>> tezVoices;  // one per entry, or none yet
+  std::vector<int> tezSources;  // each entry's index in the library, -1 when added here
   int systemIndex = -1, tezIndex = -1;  // selected entries
   bool systemSelected = false;
   bool addEnabled = false, removeEnabled = false, controlsEnabled = false;

@@ -151,7 +151,10 @@ void TForm1::SaveActiveChannel() {
 }
 
 void TForm1::RestoreActiveChannel() {
-  if (!savedChannelValid) return;
+  // A box or menu open over the list keeps it shown; the switch waits for
+  // it, as a reload does.
+  restorePending = savedChannelValid && ListChoiceHeld();
+  if (!savedChannelValid || restorePending) return;
   savedChannelValid = false;
   int slot = FindChanBut(savedChannelName, channelButtons, 20);
   if (slot >= 1 && recorderKind != 2) {

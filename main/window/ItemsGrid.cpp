@@ -420,7 +420,7 @@ void TForm1::AfterListChange(int row) {
 
 void TForm1::btnMoveClick(int direction) {
   TContentSection* list = CurrentChannel();
-  if (!list || !itemsEnabled) return;
+  if (!list || RefusedWhileRunning() || !itemsEnabled) return;
   int k = EntryNum(CurrentRow());
   int other = k + direction;
   if (k < 1 || other < 1 || other > list->Count()) return;
@@ -440,7 +440,7 @@ void TForm1::btnDelClick(TObject*) {
   EndDescriptionEdit();
   TContentSection* list = CurrentChannel();
   std::vector<int> rows = SelectedRows();
-  if (!list || RecorderIsRecording() || rows.empty()) return;
+  if (!list || rows.empty() || RefusedWhileRunning()) return;
   int row = gridItems->Row();
   if (currentChannel == TChannelList::DeletedList) {
     std::vector<std::pair<TItemMark, int>> chosen;
@@ -487,6 +487,8 @@ void TForm1::speedUndeleteClick(TObject*) {
   TContentSection* deleted = CurrentChannel();
   std::vector<int> rows = SelectedRows();
   if (currentChannel != TChannelList::DeletedList || !deleted || rows.empty()) return;
+  // Each item goes back into its channel, which a run writes meanwhile.
+  if (RefusedWhileRunning()) return;
   int row = gridItems->Row();
   TStringList lines;
   for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
@@ -514,17 +516,25 @@ void TForm1::mnuPoplistEmptyDeletedListClick(TObject*) {
   if (ModalMessageBox("Permanently remove all deleted entries?", "Brindale",
                       MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
-  if (TContentSection* deleted = CurrentChannel()) {
+  // The answer is about the Deleted list, found again: not whatever the
+  // list shown is now.
+  if (TContentSection* deleted =
+          channelList ? channelList->GetContents(TChannelList::DeletedList) : nullptr) {
     deleted->DeleteAll();
     deleted->Save();
   }
-  AfterListChange(1);
+  if (currentChannel == TChannelList::DeletedList)
+    AfterListChange(1);
+  else
+    UpdateSpecialButtons();
 }
 
 void TForm1::ItemStateButtonClick(TObject* sender) {
   TContentSection* list = CurrentChannel();
   std::vector<int> rows = multiSelect ? SelectedRows() : std::vector<int>{CurrentRow()};
-  if (!list || !itemsEnabled || rows.empty() || EntryNum(rows.back()) < 1) return;
+  if (!list || RefusedWhileRunning() || !itemsEnabled || rows.empty() ||
+      EntryNum(rows.back()) < 1)
+    return;
   int mark = sender == btnHold ? 3 : 2;
   int decider = EntryNum(rows.back());
   int state = list->GetItemStatus(decider) == mark ? 1 : mark;
@@ -539,7 +549,7 @@ void TForm1::ItemStateButtonClick(TObject* sender) {
 
 void TForm1::SetSelectedItemsState(int state) {
   TContentSection* list = CurrentChannel();
-  if (!list || IsSpecialList(currentChannel)) return;
+  if (!list || IsSpecialList(currentChannel) || RefusedWhileRunning()) return;
   for (int r : SelectedRows()) list->SetItemStatus(EntryNum(r), state);
   list->Save();
   DisplayItems();
@@ -549,7 +559,7 @@ void TForm1::SetSelectedItemsState(int state) {
 void TForm1::btnEditRecordedState() {
   gridItems->SetEditorMode(false);
   TContentSection* list = CurrentChannel();
-  if (!list) return;
+  if (!list || RefusedWhileRunning()) return;
   for (int r : SelectedRows()) {
     list->SetRecStatus(EntryNum(r), 1);
     list->SetErrorHint(EntryNum(r), "");

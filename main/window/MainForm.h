@@ -65,6 +65,9 @@ enum : UINT {
   // Posted to itself: the editor of a row's description opens (lParam 0),
   // the focus left the grid while it was open (lParam 1).
   WM_TEZ_GRID_EDIT = WM_APP + 0x28,
+  // Posted to itself when the items grid's menu has closed: it comes after
+  // the command chosen there.
+  WM_TEZ_GRID_MENU_DONE = WM_APP + 0x29,
 };
 
 // The caption of the debug viewer that receives WriteDebugWindow texts.
@@ -252,6 +255,10 @@ class TForm1 : public TForm {
   LPARAM pendingSaveMode = 0;
   DWORD mailCloseAt = 0;                // when the run's mail inputs close, 0 none
   int modalDepth = 0;                   // nested message loops of dialogs and boxes
+  int menuDepth = 0;                    // the items grid's menu is open, or its
+                                        // command still to come
+  bool restorePending = false;          // the remembered channel is to be shown
+                                        // once no box or menu holds the list
   bool reloadPending = false;           // a channel list reload waits for them
                                         // (items are not written back then)
   int pendingReloadMode = -1;           // ... for a save request of this run mode
@@ -347,6 +354,15 @@ class TForm1 : public TForm {
   void CheckActiveChannels();
   void ReloadChannelList(bool markReloading);
   bool ChannelListInUse() const;
+  // A box, dialog or menu is open over the shown list: the list shown and
+  // its chosen rows stay as the user saw them until it is done.
+  bool ListChoiceHeld() const { return modalDepth > 0 || menuDepth > 0; }
+  // The commands that write a channel's items are refused while a run
+  // works (the Recorder writes those files then); true, and said, then.
+  bool RefusedWhileRunning();
+  // The channel cleanup dialog, refused while a run works; false when
+  // refused (before it shows or on its OK).
+  bool RunChannelCleanup();
   // Items grid.
   void DisplayItems();
   void CreatePositionButtons();

@@ -52,7 +52,9 @@ void TForm1::DisplayLabels(const MailMessage& record) {
   int ch = ParseRecorderRecord(record);
   ShowRecordLabels(ch);
   bool refresh = false, light = false, follow = false;
-  if (ch >= 1 && ch <= channelList->Count() && !ChannelListInUse()) {
+  // Under a page, a dialog, a box or a menu the list shown and its chosen
+  // rows stay: the labels alone follow the run.
+  if (ch >= 1 && ch <= channelList->Count() && !ChannelListInUse() && !ListChoiceHeld()) {
     refresh = true;
     switch (lastCode) {
       case kReportState:

@@ -53,6 +53,11 @@ void TForm1::InstallRunMessages() {
     if (editingDescription && focus != gridItems->Handle() && !IsChild(gridItems->Handle(), focus))
       gridItemsCancelEdit(6, editRow);
   });
+  SetMessageMethod(WM_TEZ_GRID_MENU_DONE, [this](TMessage&) {
+    // The command chosen in the menu has run: what waited for it follows.
+    if (menuDepth > 0) --menuDepth;
+    if (restorePending && !ListChoiceHeld()) RestoreActiveChannel();
+  });
   SetMessageMethod(WM_TEZ_GRID_KEY_MOVE, [this](TMessage&) {
     if (gridItems->Row() != lastClickRow && !leftButtonDown) gridItemsClick(gridItems);
   });
@@ -92,6 +97,12 @@ void TForm1::SendMsgToControl(UINT msgToSend, WPARAM wParam, bool askToStart) {
   WinExecAndWaitIdle("\"" + GetCurrentDir() + "\\Pellomar.exe\"", SW_SHOWNORMAL, 1000, process);
   if (process) CloseHandle(process);
   if (WindowExists(kControlCaption)) msgsendControl->PostMsg();
+}
+
+bool TForm1::RefusedWhileRunning() {
+  if (!RecorderIsRecording()) return false;
+  ShowStatusLine("Not done while a run is working", 20);
+  return true;
 }
 
 int TForm1::ModalMessageBox(const std::string& text, const std::string& caption, UINT flags) {
@@ -336,9 +347,13 @@ void TForm1::wmRecorderStateChange(TMessage& msg) {
   recorderState = state.state;
   if (!ready) return;
   // The run is over: its channels are read again, in place, before
-  // anything here writes them over what the Recorder wrote.
-  if (wasRunning && !RecorderIsRecording() && channelList)
-    for (int n : RunChannels()) channelList->ReloadContents(n);
+  // anything here writes them over what the Recorder wrote; a stop asked
+  // of it is done with.
+  if (wasRunning && !RecorderIsRecording()) {
+    stopRequested = 0;
+    if (channelList)
+      for (int n : RunChannels()) channelList->ReloadContents(n);
+  }
   // The start is answered: a report of state 7 means the controller is
   // still starting the Recorder.
   startRequestedAt = recorderState == 7 ? (GetTickCount() | 1) : 0;
@@ -386,6 +401,7 @@ void TForm1::timerRunWatchTimer(TObject*) {
   if (startRequestedAt && recorderState == 7 && now - startRequestedAt > kStartTimeoutMs) {
     startRequestedAt = 0;
     recorderState = 0;
+    stopRequested = 0;
     OpenRunMail(false);
     DisplayRecorderState();
     lblItemStatus->SetCaption("");
@@ -404,6 +420,7 @@ void TForm1::timerRunWatchTimer(TObject*) {
   if (reloadPending && !ChannelListInUse()) {
     DoPendingReload();
   }
+  if (restorePending && !ListChoiceHeld()) RestoreActiveChannel();
 }
 
 void TForm1::popmnuAutomaticRecClick(TObject*) {

@@ -17,6 +17,22 @@ T* Place(TForm* form, TWinControl* parent, const char* name, int l, int t, int w
   return c;
 }
 
+// The items grid's menu: while it is open, and until the command chosen
+// in it has run, the list it was opened on stays shown (ListChoiceHeld).
+class TItemsMenu : public TPopupMenu {
+ public:
+  explicit TItemsMenu(TForm1* form) : TPopupMenu(form), form_(form) {}
+  void Popup(int x, int y) override {
+    ++form_->menuDepth;
+    TPopupMenu::Popup(x, y);
+    // The command chosen was posted as the menu closed: this follows it.
+    PostMessageA(form_->Handle(), WM_TEZ_GRID_MENU_DONE, 0, 0);
+  }
+
+ private:
+  TForm1* form_;
+};
+
 TLabel* WhiteLabel(TForm* form, TWinControl* parent, const char* name, int l, int t, int w) {
   TLabel* label = Place<TLabel>(form, parent, name, l, t, w, 16);
   label->SetColor(clBlack);
@@ -247,7 +263,7 @@ void TForm1::BuildChannelsView() {
   lblStatusLine = Place<TLabel>(this, btnPanel, "lblStatusLine", 4, memoBottom + 2, w - 8, 18);
   lblStatusLine->SetVisible(false);  // shown with a text (ShowStatusLine)
 
-  popupListMenu = new TPopupMenu(this);
+  popupListMenu = new TItemsMenu(this);
   popupListMenu->SetName("popupListMenu");
   auto item = [this](const char* name, const char* caption, std::function<void()> click) {
     TMenuItem* m = new TMenuItem(this);
@@ -272,7 +288,7 @@ void TForm1::BuildChannelsView() {
       item("mnuPoplistRecordAgain", "&Record Again", [this] { btnEditRecordedState(); });
   mnuPopListEraseStoredFile = item("mnuPopListEraseStoredFile", "&Erase Stored File", [this] {
     TContentSection* list = CurrentChannel();
-    if (!list) return;
+    if (!list || RefusedWhileRunning()) return;
     for (int row : SelectedRows()) list->ClearTempFiles(EntryNum(row), true);
     // The item file no longer names the erased files.
     try {

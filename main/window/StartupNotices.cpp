@@ -1,7 +1,9 @@
 // The notices of the start: low free disk space and too many stored bytes,
-// each offering the channel cleanup and able to switch itself off.
+// each offering the channel cleanup and able to switch itself off; the
+// cleanup dialog as the program opens it.
 #include "ChannelCleanup.h"
 #include "MainForm.h"
+#include "ModalScope.h"
 #include "NoSpaceMessage.h"
 #include "Utils.h"
 
@@ -21,8 +23,7 @@ bool TForm1::ShowStartupNotices() {
     } catch (const Exception&) {
       // The field keeps the answer; the options save at exit writes it.
     }
-    if (answer.modalResult == mrYes)
-      RunCleanupDialog(this, channelList.get(), RecorderIsRecording());
+    if (answer.modalResult == mrYes) RunChannelCleanup();
     --modalDepth;
   };
   if (options.shouldNotifyMinSpace) {
@@ -38,4 +39,13 @@ bool TForm1::ShowStartupNotices() {
           "shouldNotifyMaxSize");
   }
   return true;
+}
+
+bool TForm1::RunChannelCleanup() {
+  // The dialog's message loop must not free the list it cleans.
+  TModalScope modal(modalDepth);
+  if (RunCleanupDialog(this, channelList.get(), [this] { return RecorderIsRecording(); }))
+    return true;
+  RefusedWhileRunning();  // says why
+  return false;
 }

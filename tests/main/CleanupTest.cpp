@@ -119,13 +119,16 @@ TEST_F(Cleanup, FreeSpaceCheckStopsARunBelowTheMinimum) {
 }
 
 namespace {
-// What the user does in the dialog: entries clicked, then OK or Cancel.
+// What the user does in the dialog: entries clicked, then OK or Cancel;
+// a run may begin before the button.
 struct DialogActions {
   std::vector<int> clicks;
   const char* button;
   std::string seenCaptions;
+  bool runBegins = false;
 };
 DialogActions* g_actions = nullptr;
+bool g_running = false;
 
 // Runs inside the dialog's modal loop: notes each entry and its tick, then
 // clicks the boxes of the entries named and the button, as the user does.
@@ -144,6 +147,7 @@ void CALLBACK DriveDialog(HWND, UINT, UINT_PTR id, DWORD) {
     int top = static_cast<int>(SendMessageA(listWindow, LB_GETTOPINDEX, 0, 0));
     ClickAt(listWindow, 8, (i - top) * itemHeight + itemHeight / 2);
   }
+  if (g_actions->runBegins) g_running = true;
   HWND button = FindControlByName(dialog, g_actions->button);
   RECT r;
   GetClientRect(button, &r);
@@ -154,7 +158,7 @@ void CALLBACK DriveDialog(HWND, UINT, UINT_PTR id, DWORD) {
 TEST_F(Cleanup, DialogEmptiesTheCheckedListsOnly) {
   {
     TChannelList list(dir_ + "\\Data\\", "TezData.inx");
-    EXPECT_FALSE(RunCleanupDialog(nullptr, &list, true));  // refused while a run works
+    EXPECT_FALSE(RunCleanupDialog(nullptr, &list, [] { return true; }));  // a run works
     EXPECT_EQ(list.GetContents(TChannelList::PendingList)->Count(), 1);
   }
   const int D = TChannelList::DeletedList, R = TChannelList::RejectedList,
@@ -167,6 +171,7 @@ TEST_F(Cleanup, DialogEmptiesTheCheckedListsOnly) {
       {{{}, "btnOk", ""}, {D, R, P}},
       {{{0, 1}, "btnOk", ""}, {P}},        // only "Pending Items" left checked
       {{{0, 1, 2, 4}, "btnOk", ""}, {2}},  // the second channel only
+      {{{4}, "btnOk", "", true}, {}},       // a run began before OK: refused
   };
   for (Case& c : cases) {
     SetUp();
@@ -176,8 +181,9 @@ TEST_F(Cleanup, DialogEmptiesTheCheckedListsOnly) {
       contents->SetLink(contents->AddItem(), "http://h/d");
     }
     g_actions = &c.actions;
+    g_running = false;
     SetTimer(nullptr, 0, 200, DriveDialog);
-    EXPECT_TRUE(RunCleanupDialog(nullptr, &list, false));
+    EXPECT_EQ(RunCleanupDialog(nullptr, &list, [] { return g_running; }), !c.actions.runBegins);
     g_actions = nullptr;
     EXPECT_EQ(c.actions.seenCaptions,
               "Deleted Items*|Rejected Items*|Pending Items*|News|Music|");

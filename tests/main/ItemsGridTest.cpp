@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "DragSource.h"
 #include "MainWindowFixture.h"
@@ -51,17 +52,6 @@ TEST(MainItemsGrid, ArrowKeysSelectTheRowTheCommandsThenActOn) {
 }
 
 namespace {
-
-bool MenuShown() {
-  HWND menu = FindWindowA("#32768", nullptr);
-  return menu && IsWindowVisible(menu);
-}
-
-// A right click on the name of a row, taken once the popup menu shows.
-bool RightClickRow(HWND grid, int row) {
-  return ClickAt(grid, GridCell(6, row).x, GridCell(6, row).y, MenuShown,
-                 MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-}
 
 // Letters typed into an editor (lower case), each waited for in its text
 // (the editor's text is wholly selected when it opens: typing replaces it).
@@ -116,7 +106,42 @@ bool EditorClosed(HWND grid, HWND edit) {
          info.hwndFocus == grid;
 }
 
+struct NamedWindows {
+  std::string name;
+  std::vector<HWND> windows;
+  static BOOL CALLBACK Note(HWND w, LPARAM self) {
+    auto* found = reinterpret_cast<NamedWindows*>(self);
+    if (ComponentNameOf(w) == found->name) found->windows.push_back(w);
+    return TRUE;
+  }
+};
+
+// The windows below root tagged with name.
+std::vector<HWND> ControlsNamed(HWND root, const std::string& name) {
+  NamedWindows found{name, {}};
+  EnumChildWindows(root, NamedWindows::Note, reinterpret_cast<LPARAM>(&found));
+  return found.windows;
+}
+
 }  // namespace
+
+TEST(MainItemsGrid, TheItemButtonsMadeBeforeTheMainPicturesGiveWayToThoseMadeWithThem) {
+  Peer peer;
+  Halvorn h;
+  ASSERT_TRUE(h.Ready());
+  HWND main = MainWindow();
+  // Made with the pictures, a button shows no caption of its own.
+  auto pictured = [&](const char* name) {
+    for (HWND w : ControlsNamed(main, name))
+      if (TextOf(w).empty()) return true;
+    return false;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return pictured("btnDel"); }, 30000));
+  ASSERT_TRUE(ThreadCaughtUp(main));
+  for (const char* name : {"btnMoveUp", "btnMoveDown", "btnDel", "btnHold", "btnSubscribe",
+                           "btnPlayItem", "btnStopPlay"})
+    EXPECT_EQ(ControlsNamed(main, name).size(), 1u) << name;
+}
 
 TEST(MainItemsGrid, DescriptionEditedFromThePopupMenu) {
   Peer peer;

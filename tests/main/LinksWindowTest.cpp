@@ -380,3 +380,22 @@ TEST_F(LinksWindowNarrowDoors, DoorsOfNarrowPicturesOpenAndCloseAndTheLinkIsChec
                 WindowRect(FindControlByName(main_, "imgLeftDoor")).left,
             2);
 }
+
+namespace {
+
+// Settings that ask for no wait before a link's check.
+class LinksWindowNoDelay : public LinksWindow {
+ protected:
+  void Prepare() override {
+    WritePrivateProfileStringA("DragDrop", "pendingDelay", "0", in_.Path("TezParam.inx").c_str());
+  }
+};
+
+}  // namespace
+
+TEST_F(LinksWindowNoDelay, APastedLinkIsStillChecked) {
+  ASSERT_TRUE(Paste("http://127.0.0.1/e/pasted.mp3"));
+  EXPECT_TRUE(WaitCount("Pending", 0));
+  ASSERT_EQ(Count("Music"), 1);
+  EXPECT_EQ(Item("Music", 1, "link"), "http://127.0.0.1/e/pasted.mp3");
+}

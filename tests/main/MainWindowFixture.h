@@ -94,6 +94,14 @@ struct Halvorn {
   }
 };
 
+// The controller's report of a run state (the packed kind and state),
+// handled when this returns: sent, it is taken inside a box's or a menu's
+// loop too.
+inline bool Report(BYTE state) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutA(MainWindow(), 0x4D6, state, 0, SMTO_NORMAL, 10000, &result) != 0;
+}
+
 // The message box of the program once it shows, answered with a click on
 // its button of that caption.
 inline bool AnswerBox(const char* button, std::string& text) {

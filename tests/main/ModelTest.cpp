@@ -584,3 +584,21 @@ TEST_F(Model, OptionsLoadBoundsAndSaveRules) {
   THalvornOptions none;
   EXPECT_FALSE(none.SerializeParameters(false));
 }
+
+TEST_F(Model, OptionsLoadKeepsTheHopsAndThePendingDelayInTheirRanges) {
+  WriteText("data\\TezData.inx", "[Data Types]\r\n");
+  const struct {
+    const char *hops, *delay;
+    int hopsLoaded, delayLoaded;
+  } cases[] = {{"1000000", "0", 5, 1}, {"5", "-3", 5, 1}, {"-1", "7", 2, 7}};
+  for (const auto& c : cases) {
+    WriteText("TezParam.inx",
+              std::string("[Folders]\r\ndataFolder=data\r\n[DragDrop]\r\npendingDelay=") + c.delay +
+                  "\r\n");
+    WriteText("Halvorn.inx", std::string("[Params]\r\nslideNumJumps=") + c.hops + "\r\n");
+    THalvornOptions o;
+    ASSERT_TRUE(o.SerializeParameters(false));
+    EXPECT_EQ(o.slideNumJumps, c.hopsLoaded) << c.hops;
+    EXPECT_EQ(o.pendingDelay, c.delayLoaded) << c.delay;
+  }
+}

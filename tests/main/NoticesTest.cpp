@@ -135,3 +135,36 @@ TEST(HalvornNotices, ShownAtStartAndSwitchedOffByTheirBox) {
     EXPECT_TRUE(FileExists(in.Path("data\\Pending\\own.wav")));
   }
 }
+
+// The size notice's cleanup, opened from its Yes: a run begins while the
+// dialog is open, and its OK then empties nothing and says why.
+TEST(HalvornNotices, ACleanupAnsweredAfterARunBeganEmptiesNothing) {
+  Install in(AllFiles());
+  WriteSettings(in, 0);
+  WriteText(in.Path("TezParam.inx"),
+            ReadText(in.Path("TezParam.inx")) +
+                "[Notifications]\r\nshouldNotifyMaxSize=1\r\nMaxSize=0\r\n");
+  CreateDirectoryA(in.Path("data\\Deleted").c_str(), nullptr);
+  const std::string own = in.Path("data\\Deleted\\own.wav"),
+                    deleted = in.Path("data\\Deleted\\Deleted.inx");
+  WriteText(own, "RIFF");
+  WriteText(deleted, "[Entry List]\r\nnumberEntries=1\r\n[1]\r\ndescription=kept\r\n"
+                     "localFileName=" + own + "\r\nfileCreatedByBrindale=1\r\n");
+  ProcessGuard p(StartHalvorn(in, "/debug"));
+  ASSERT_NE(p.process, nullptr);
+  HWND notice = WaitShown("TfrmNoSpaceMessage");
+  ASSERT_NE(notice, nullptr);
+  ASSERT_TRUE(ClickOn(FindControlByName(notice, "btnYes")));
+  HWND cleanup = WaitShown("TfrmChannelCleanup");
+  ASSERT_NE(cleanup, nullptr);
+  HWND main = FindWindowA("TForm1", nullptr);
+  DWORD_PTR done = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main, 0x4D6, 0x03, 0, SMTO_NORMAL, 10000, &done));
+  // Deleted is ticked.
+  ASSERT_TRUE(ClickOn(FindControlByName(cleanup, "btnOk")));
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(cleanup) || !IsWindowVisible(cleanup); }, 30000));
+  ASSERT_TRUE(ThreadCaughtUp(main));
+  EXPECT_NE(ReadText(deleted).find("numberEntries=1"), std::string::npos) << ReadText(deleted);
+  EXPECT_TRUE(FileExists(own));
+  EXPECT_EQ(TextOf(FindControlByName(main, "lblStatusLine")), "Not done while a run is working");
+}

@@ -150,13 +150,27 @@ TEST_F(OptionsWindow, PlayerPageShowsTheMediaTypesPlayerLibrary) {
 
 namespace {
 
-// A temporary folder holding a file no item names.
+// A temporary folder holding a file no item names, and a Deleted item
+// with a file of its own.
 class OptionsWindowSweep : public OptionsWindow {
  protected:
   void Prepare() override {
     WritePrivateProfileStringA("Folders", "tempFolder", "temp\\", in_.Path("TezParam.inx").c_str());
     CreateDirectoryA(in_.Path("temp").c_str(), nullptr);
     WriteText(loose_, "x");
+    CreateDirectoryA(in_.Path("data\\Deleted").c_str(), nullptr);
+    WriteText(own_, "RIFF");
+    WriteText(in_.Path("data\\Deleted\\Deleted.inx"),
+              "[Entry List]\r\nnumberEntries=1\r\n[1]\r\nlink=http://127.0.0.1/d.mp3\r\n"
+              "localFileName=" + own_ + "\r\nfileCreatedByBrindale=1\r\n");
+  }
+  // Deleted's count, from the file's text as it is now.
+  std::string Deleted() {
+    std::string text = ReadText(in_.Path("data\\Deleted\\Deleted.inx"));
+    size_t at = text.find("numberEntries=");
+    if (at == std::string::npos) return "<none>";
+    at += 14;
+    return text.substr(at, text.find_first_of("\r\n", at) - at);
   }
   // Cleanup clicked and its dialog closed with OK; the recorder's state
   // is reported meanwhile. Returns once the click is handled.
@@ -173,21 +187,28 @@ class OptionsWindowSweep : public OptionsWindow {
     ASSERT_TRUE(ThreadCaughtUp(main_));
   }
   const std::string loose_ = in_.Path("temp\\loose.tzx");
+  const std::string own_ = in_.Path("data\\Deleted\\own.wav");
 };
 
 }  // namespace
 
-TEST_F(OptionsWindowSweep, ARunStartedUnderTheCleanupDialogKeepsTheTemporaryFiles) {
+TEST_F(OptionsWindowSweep, ARunStartedUnderTheCleanupDialogKeepsTheListsAndTheTemporaryFiles) {
   OpenOptions();
   Tab(4);
-  // The schedule starts a run while the dialog is open: its files stay.
+  // The schedule starts a run while the dialog is open: OK empties no
+  // list (Deleted is ticked), says why, and the files stay.
   Cleanup(0x03);
   EXPECT_NE(GetFileAttributesA(loose_.c_str()), INVALID_FILE_ATTRIBUTES);
-  // Once it is over, the same cleanup sweeps them.
+  EXPECT_EQ(Deleted(), "1");
+  EXPECT_NE(GetFileAttributesA(own_.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Text("lblStatusLine"), "Not done while a run is working");
+  // Once it is over, the same cleanup empties Deleted and sweeps.
   DWORD_PTR done = 0;
   ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4D6, 0x00, 0, SMTO_NORMAL, 10000, &done));
   Cleanup(0x00);
   EXPECT_EQ(GetFileAttributesA(loose_.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Deleted(), "0");
+  EXPECT_EQ(GetFileAttributesA(own_.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 namespace {
@@ -762,4 +783,44 @@ TEST_F(OptionsWindow, AVoiceSpeedChangedAndCancelledIsNeitherShownNorStoredLater
   EXPECT_EQ(voice.substr(second + 1, voice.find(',', second + 1) - second - 1),
             std::to_string(speed))
       << voice;
+}
+
+TEST_F(OptionsWindow, VoicesAddedOrRemovedStayOnThePageUntilOk) {
+  const std::string store = in_.Path("TezTTS.inx");
+  auto voices = [&] { return SendMessageA(C("listboxTezNames"), LB_GETCOUNT, 0, 0); };
+  auto page = [&](LRESULT shown) {
+    OpenOptions();
+    Tab(5);
+    return PumpUntil([&] { return voices() == shown; });
+  };
+  auto leave = [&](const char* button) {
+    Press(C(button));
+    return PumpUntil([&] { return Shown("ViewChannels"); });
+  };
+  auto addSteadyVoice = [&] {
+    Select("listboxSystemNames", 1, true);
+    SendMessageA(C("btnAddVoice"), BM_CLICK, 0, 0);
+  };
+  // Added, then cancelled: neither the page nor the library keeps it.
+  ASSERT_TRUE(page(1));
+  addSteadyVoice();
+  ASSERT_EQ(voices(), 2);
+  ASSERT_TRUE(leave("btnOptionsCancel"));
+  EXPECT_EQ(Key(store, "Voices", "count"), "<none>");
+  EXPECT_TRUE(page(1)) << voices();
+  // Added and confirmed: stored.
+  addSteadyVoice();
+  ASSERT_TRUE(leave("btnOkOptions"));
+  EXPECT_EQ(Key(store, "Voices", "count"), "2");
+  // Removed, then cancelled: both stay, at exit too.
+  ASSERT_TRUE(page(2));
+  Select("listboxTezNames", 0, true);
+  SendMessageA(C("btnRemoveVoice"), BM_CLICK, 0, 0);
+  ASSERT_EQ(voices(), 1);
+  ASSERT_TRUE(leave("btnOptionsCancel"));
+  EXPECT_EQ(Key(store, "Voices", "count"), "2");
+  EXPECT_TRUE(page(2)) << voices();
+  CloseProgram();
+  EXPECT_EQ(Key(store, "Voices", "count"), "2");
+  EXPECT_EQ(Key(store, "Voices", "voice1").substr(0, 15), "Brindale Voice,");
 }

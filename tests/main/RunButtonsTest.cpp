@@ -12,20 +12,37 @@
 
 namespace {
 
-constexpr UINT kRecorderState = 0x4D6;
 constexpr UINT kStartSession = 0x4CC;
 constexpr UINT kStopSession = 0x4D5;
+constexpr UINT kSaveChannels = 0x4FC;
+constexpr UINT kChannelsSaved = 0x4FD;
 
 long Count(UINT msg) {
   return static_cast<long>(std::count_if(Peer::Got().begin(), Peer::Got().end(),
                                          [msg](const auto& m) { return m.first == msg; }));
 }
 
-// The controller's report of a run state, handled when this returns.
-bool Report(BYTE state) {
+// The controller asks for the channels of a run of that mode; true once
+// the program's answer has reached the controller's window (what the
+// program posted with it has too).
+bool SaveAsked(WPARAM mode) {
   DWORD_PTR result = 0;
-  return SendMessageTimeoutA(MainWindow(), kRecorderState, state, 0, SMTO_NORMAL, 10000,
-                             &result) != 0;
+  if (!SendMessageTimeoutA(MainWindow(), kSaveChannels, kChannelsSaved, static_cast<LPARAM>(mode),
+                           SMTO_NORMAL, 10000, &result))
+    return false;
+  if (!WaitUntil([mode] { return Peer::Has(kChannelsSaved, mode); }, 30000)) return false;
+  HandleWaiting();
+  return true;
+}
+
+// The stops that reached the controller after the answer to its save
+// request.
+long StopsAfterTheAnswer() {
+  auto& got = Peer::Got();
+  auto answer = std::find_if(got.begin(), got.end(),
+                             [](const auto& m) { return m.first == kChannelsSaved; });
+  return static_cast<long>(std::count_if(answer, got.end(),
+                                         [](const auto& m) { return m.first == kStopSession; }));
 }
 
 // A window of this test that stands for the Recorder of a run.
@@ -99,10 +116,33 @@ TEST(MainRunButtons, StopWhileTheControllerStartsTheRecorderGoesToTheController)
     // No Recorder yet: the controller is starting it (state 7).
     ASSERT_TRUE(WaitUntil([&] { return Shown(c.stop) && !Shown(c.start); }, 30000));
     ASSERT_NO_FATAL_FAILURE(StopClickedTwiceIsSentOnce(c.stop));
+    // Its save request comes after the stop, which found no start under
+    // way yet: the stop follows the answer, once, to the start it makes.
+    ASSERT_TRUE(SaveAsked(c.mode));
+    EXPECT_EQ(StopsAfterTheAnswer(), 1);
     // The controller reports the run it did not start.
     ASSERT_TRUE(Report(c.ended));
     EXPECT_TRUE(WaitUntil([&] { return Shown(c.start) && !Shown(c.stop); }, 30000));
   }
+}
+
+TEST(MainRunButtons, AStopEndsWithTheStartItWasForAndLeavesTheNextRunAlone) {
+  Peer peer;
+  Halvorn h;
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(Click("speedRecordNow"));
+  ASSERT_TRUE(WaitUntil([] { return Peer::Has(kStartSession, 0); }, 30000));
+  ASSERT_TRUE(WaitUntil([] { return Shown("speedRecordStop"); }, 30000));
+  ASSERT_NO_FATAL_FAILURE(StopClickedTwiceIsSentOnce("speedRecordStop"));
+  // The controller ends the start it was asked to stop.
+  ASSERT_TRUE(Report(0x00));
+  ASSERT_TRUE(WaitUntil([] { return Shown("speedRecordNow"); }, 30000));
+  // Then the schedule's run: under way, it asks for the channels, and no
+  // stop follows the answer.
+  Peer::Got().clear();
+  ASSERT_TRUE(Report(0x07));
+  ASSERT_TRUE(SaveAsked(0));
+  EXPECT_EQ(Count(kStopSession), 0);
 }
 
 TEST(MainRunButtons, RunButtonStaysDownWhileItsRunWorksAndAStopIsSentOnce) {

@@ -214,6 +214,19 @@ inline bool ClickRow(HWND grid, int row, WORD held = 0) {
                  MOUSEEVENTF_LEFTUP, held);
 }
 
+// Whether a popup menu shows.
+inline bool MenuShown() {
+  HWND menu = FindWindowA("#32768", nullptr);
+  return menu && IsWindowVisible(menu);
+}
+
+// A right click on the name of a row of the items grid, taken once the
+// popup menu shows.
+inline bool RightClickRow(HWND grid, int row) {
+  return ClickAt(grid, GridCell(6, row).x, GridCell(6, row).y, MenuShown,
+                 MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+}
+
 // The key colour of a picture of a bitmap library.
 inline COLORREF LibraryPictureColour(const std::string& libraryPath, const char* name) {
   HMODULE module = LoadLibraryExA(libraryPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);

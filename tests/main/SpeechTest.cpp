@@ -55,7 +55,8 @@ TEST(Speech, VoicesAreListedAddedRemovedAndStored) {
     EXPECT_EQ(o.tezNames, (std::vector<std::string>{"Brindale Voice", "Steady Voice"}));
     EXPECT_EQ(o.tezIndex, 1);
     EXPECT_TRUE(o.removeEnabled);
-    EXPECT_EQ(Key("Voices", "count"), "2");
+    // Kept on the page until OK: the library's file holds nothing yet.
+    EXPECT_EQ(Key("Voices", "count"), "<none>");
     // The same system voice once more is refused.
     o.SystemNamesClick(1);
     o.AddVoiceClick();
@@ -82,19 +83,29 @@ TEST(Speech, VoicesAreListedAddedRemovedAndStored) {
   EXPECT_EQ(Key("Voices", "voice1").substr(0, 18), "Brindale Voice,70,");
   EXPECT_EQ(Key("Voices", "voice2").substr(0, 20), "Steady Voice,-1,130,");
 
-  // Loaded again from the library's file; removing the last voice is refused.
+  // Loaded again from the library's file. A voice removed on the page
+  // stays in the library until OK; Cancel brings it back.
   Page page;
   TSpeechOptions& o = page.options;
   ASSERT_TRUE(o.Load(nullptr, "TezTTS.dll", "http://maker/"));
   ASSERT_EQ(o.tezNames, (std::vector<std::string>{"Brindale Voice", "Steady Voice"}));
-  o.TezNamesClick(1);
-  EXPECT_EQ(o.speed.position, 130);
   o.TezNamesClick(0);
   o.RemoveVoiceClick();
   EXPECT_EQ(o.tezNames, (std::vector<std::string>{"Steady Voice"}));
   EXPECT_FALSE(o.controlsEnabled);
-  EXPECT_EQ(Key("Voices", "count"), "1");
+  EXPECT_EQ(Key("Voices", "count"), "2");
+  o.DropEdits();
+  ASSERT_EQ(o.tezNames, (std::vector<std::string>{"Brindale Voice", "Steady Voice"}));
+  // Removed and stored: the voice left keeps its own record, not read on
+  // the page before.
   o.TezNamesClick(0);
+  o.RemoveVoiceClick();
+  o.StoreVoices();
+  EXPECT_EQ(Key("Voices", "count"), "1");
+  EXPECT_EQ(Key("Voices", "voice1").substr(0, 20), "Steady Voice,-1,130,");
+  // Removing the last voice is refused.
+  o.TezNamesClick(0);
+  EXPECT_EQ(o.speed.position, 130);
   o.RemoveVoiceClick();
   ASSERT_EQ(page.messages.size(), 1u);
   EXPECT_EQ(page.messages[0],

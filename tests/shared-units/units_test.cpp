@@ -166,6 +166,15 @@ TEST(Registry, OpensExistingKeysAndKeepsTheAutostartValue) {
     EXPECT_EQ(version, v.version) << v.type;
   }
 
+  // Closed without lazy writing, a key is flushed and its handle let go.
+  reg.LazyWrite = false;
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Brindale", false));
+  HKEY held = reg.CurrentKey();
+  reg.CloseKey();
+  EXPECT_EQ(RegQueryValueExA(held, "Version", nullptr, nullptr, nullptr, nullptr),
+            ERROR_INVALID_HANDLE);
+  reg.LazyWrite = true;
+
   EXPECT_TRUE(SetAutoStart("C:\\Brindale\\Pellomar.exe", true));
   TRegistry run;
   run.SetRootKey(HKEY_LOCAL_MACHINE);
@@ -329,4 +338,33 @@ TEST(SavePos, MoveFormKeepsTheWindowOnTheScreenAndHopsChangeSides) {
   form.pos->MoveForm(RECT{50, 60, 250, 210}, true, 0);
   EXPECT_EQ(form.Left(), 50);
   EXPECT_EQ(form.Height(), 150);
+}
+
+namespace {
+HWND g_counted = nullptr;
+int g_moves = 0;
+LRESULT CALLBACK CountMoves(int code, WPARAM wp, LPARAM lp) {
+  const CWPSTRUCT* m = reinterpret_cast<const CWPSTRUCT*>(lp);
+  if (code == HC_ACTION && m->hwnd == g_counted && m->message == WM_WINDOWPOSCHANGED) ++g_moves;
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+}  // namespace
+
+TEST(SavePos, ASlideOfManyHopsMakesNoMoreThanItsMost) {
+  Application->Initialize();
+  PlainForm form(nullptr);
+  form.pos->NumJumps = 1000;
+  form.pos->NumIterations = 1;  // one move a glide, and one to land exactly
+  form.pos->SoundEffects = false;
+  g_counted = form.Handle();
+  g_moves = 0;
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, CountMoves, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  form.pos->MoveForm(RECT{40, 30, 240, 180}, true, 0);
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(form.Left(), 40);
+  EXPECT_EQ(form.Height(), 150);
+  // The hops and the last glide, each at most two moves.
+  EXPECT_GE(g_moves, TSavePos::MaxJumps);
+  EXPECT_LE(g_moves, 2 * (TSavePos::MaxJumps + 1));
 }
