@@ -145,7 +145,7 @@ class TForm1 : public TForm {
   // The main program's answer to a save request (or the controller's own):
   // whether it is taken for a start.
   bool AnswerTaken(WPARAM mode);
-  void OnChannelsSaved(WPARAM mode);
+  void OnChannelsSaved(WPARAM mode, bool saved);
   void OnRecorderReport(WPARAM code, LPARAM value);
   void OnSchedStart();
   void OnSchedOk();

@@ -17,7 +17,8 @@ bool RecorderWindow() { return FindWindowA(nullptr, kRecorderCaption) != nullptr
 void TForm1::InstallRunMessages() {
   SetMessageMethod(WM_TEZ_START_SESSION, [this](TMessage& m) { OnStartSession(m.WParam); });
   SetMessageMethod(WM_TEZ_STOP_SESSION, [this](TMessage&) { OnStopSession(); });
-  SetMessageMethod(WM_TEZ_CHANNELS_SAVED, [this](TMessage& m) { OnChannelsSaved(m.WParam); });
+  SetMessageMethod(WM_TEZ_CHANNELS_SAVED,
+                   [this](TMessage& m) { OnChannelsSaved(m.WParam, m.LParam == 0); });
   SetMessageMethod(WM_TEZ_RECORDER_REPORT,
                    [this](TMessage& m) { OnRecorderReport(m.WParam, m.LParam); });
   SetMessageMethod(WM_TEZ_RECORDER_COMMAND, [this](TMessage& m) {
@@ -181,7 +182,7 @@ bool TForm1::AnswerTaken(WPARAM mode) {
   return refused == nullptr;
 }
 
-void TForm1::OnChannelsSaved(WPARAM mode) {
+void TForm1::OnChannelsSaved(WPARAM mode, bool saved) {
   if (!AnswerTaken(mode)) return;
   FlagScope inProgress(startInProgress_);
   PostToSelf(WM_TEZ_UPDATE_CANCEL);
@@ -190,6 +191,9 @@ void TForm1::OnChannelsSaved(WPARAM mode) {
   SetRecorderState(recorderState_, kind, 7);
   bool started = false;
   try {
+    // The main program answers 1 in lParam when it could not save the
+    // channels: a start that failed.
+    if (!saved) throw Exception("the main program could not save the channels");
     WriteRunKeys(static_cast<int>(mode));
     SYSTEMTIME t;
     GetLocalTime(&t);

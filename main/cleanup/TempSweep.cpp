@@ -35,16 +35,26 @@ std::string Upper(const std::string& s) {
   return u;
 }
 
+// The long form of an existing path (its folders and file with their long
+// names); the path as it is otherwise.
+std::string LongForm(const std::string& path) {
+  char name[MAX_PATH] = {};
+  DWORD n = GetLongPathNameA(path.c_str(), name, MAX_PATH);
+  return n == 0 || n >= MAX_PATH ? path : std::string(name, n);
+}
+
 // A file name in the one form both sides are compared in: full, with no
-// "." or ".." left (a relative name taken from dir), upper-cased. The
-// Recorder and the plug-ins write names as program folder + "..\...".
+// "." or ".." left (a relative name taken from dir), its folders and file
+// by their long names (a program started from a short current folder
+// names them short), upper-cased. The Recorder and the plug-ins write
+// names as program folder + "..\...".
 std::string Normal(const std::string& dir, const std::string& name) {
   if (name.empty()) return "";
   bool absolute = (name.size() > 1 && name[1] == ':') || name[0] == '\\';
   std::string path = absolute ? name : dir + "\\" + name;
   char full[MAX_PATH] = {};
   DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return Upper(n == 0 || n >= MAX_PATH ? path : std::string(full, n));
+  return Upper(LongForm(n == 0 || n >= MAX_PATH ? path : std::string(full, n)));
 }
 
 // Every temporary file that an item of the list names, in normal form.
@@ -64,8 +74,10 @@ void Named(const std::string& dir, const TChannelList& list, std::set<std::strin
 }  // namespace
 
 std::vector<std::string> SweepTempFolder(const std::string& dir,
-                                         const std::vector<const TChannelList*>& inMemory) {
+                                         const std::vector<const TChannelList*>& inMemory,
+                                         std::string* refusal) {
   std::vector<std::string> deleted;
+  if (refusal) refusal->clear();
   TIniFile param(dir + "\\TezParam.inx");
   std::string temp = FolderOf(dir, param.ReadString("Folders", "tempFolder", ""));
   if (temp.empty()) return deleted;
@@ -79,14 +91,26 @@ std::vector<std::string> SweepTempFolder(const std::string& dir,
   FindClose(h);
   if (found.empty()) return deleted;
 
+  // What the lists name is known when the saved lists could be read (or,
+  // without them, those in memory): a list that could not be read may name
+  // any of the files.
   std::set<std::string> named;
-  for (const TChannelList* list : inMemory)
-    if (list) Named(dir, *list, named);
+  bool known = true;
+  for (const TChannelList* list : inMemory) {
+    if (!list) continue;
+    Named(dir, *list, named);
+    known = known && list->Readable();
+  }
   std::string data = FolderOf(dir, param.ReadString("Folders", "dataFolder", ""));
   if (!data.empty() && IsFile(data + "TezData.inx")) {
     auto saved = std::make_unique<TChannelList>(data, "TezData.inx");
     Named(dir, *saved, named);
+    known = saved->Readable();
     saved->doNotSave = 1;
+  }
+  if (!known) {
+    if (refusal) *refusal = "The temporary files were kept: a list could not be read";
+    return deleted;
   }
   for (const std::string& file : found) {
     if (named.count(Normal(dir, file))) continue;

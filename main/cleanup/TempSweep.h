@@ -16,6 +16,8 @@ bool CheckFreeSpace(int32_t minRecSpace,
 // Deletes the "*.tzx" files of the temporary folder ([Folders] tempFolder
 // of TezParam.inx in dir) that no item of any list names: neither the
 // lists saved in the data folder nor the ones given (those in memory).
-// Files in use stay. Returns the files deleted.
+// Files in use stay. When a list could not be read, nothing is deleted
+// and refusal says why. Returns the files deleted.
 std::vector<std::string> SweepTempFolder(const std::string& dir,
-                                         const std::vector<const TChannelList*>& inMemory);
+                                         const std::vector<const TChannelList*>& inMemory,
+                                         std::string* refusal = nullptr);

@@ -1,5 +1,6 @@
 #include "LinkFiler.h"
 
+#include "ListChange.h"
 #include "SysUtils.h"
 
 void TLinkFiler::ReadExtensionTables(const TStringList& lines) {
@@ -49,26 +50,58 @@ bool TLinkFiler::IsInactiveChannel(const std::string& section) const {
   return n >= 1 && n <= TChannelList::MaxChannels && list_->GetActive(n) != 1;
 }
 
-void TLinkFiler::Save(TContentSection* list) {
-  try {
-    list->Save();
-  } catch (const std::exception& e) {
-    if (OnSaveFailed) OnSaveFailed(list->GetSection(), e.what());
-  }
+bool TLinkFiler::AddToList(const TTezAddFileStuct& record) {
+  TListChange change;
+  bool moved = false;
+  if (!Append(record, change, moved) || !Commit(change)) return false;
+  if (moved && OnMovedToDeleted) OnMovedToDeleted();
+  return true;
 }
 
-bool TLinkFiler::AddToList(const TTezAddFileStuct& record) {
-  refusal_ = "the list is missing or full";
+bool TLinkFiler::Commit(TListChange& change) {
+  std::string why;
+  if (change.Commit(why)) return true;
+  refusal_ = why;
+  forNow_ = true;
+  return false;
+}
+
+bool TLinkFiler::Append(const TTezAddFileStuct& record, TListChange& change, bool& moved) {
+  forNow_ = false;
   for (const std::string* text : {&record.localFileName, &record.link, &record.originalLink,
-                                  &record.extension})
+                                  &record.extension}) {
     if (text->find_first_of("\r\n") != std::string::npos) {
       refusal_ = "a text of it holds a line break";
       return false;
     }
+    if (text->size() > MaxLinkLength) {
+      refusal_ = Format("a text of it is longer than %d characters", int(MaxLinkLength));
+      return false;
+    }
+  }
+  refusal_ = "the list is missing or full";
   TContentSection* target = ListOf(record.listName);
   if (!target) return false;
+  if (!target->Reread()) {
+    refusal_ = "the list could not be read now";
+    forNow_ = true;
+    return false;
+  }
+  change.Include(target);
+  // A channel is brought below its bound first, so that a full one takes
+  // the new item too.
+  bool channel = !SameText(record.listName, "Deleted") && !SameText(record.listName, "Pending");
+  if (channel && !TrimChannel(target, record.listName, change, moved)) {
+    refusal_ = "Deleted could not be read now";
+    forNow_ = true;
+    change.Undo();
+    return false;
+  }
   int n = target->AddItem();
-  if (n == 0) return false;
+  if (n == 0) {
+    change.Undo();
+    return false;
+  }
   refusal_.clear();
   target->SetLocalFileName(n, record.localFileName);
   target->SetLink(n, record.link);
@@ -78,33 +111,34 @@ bool TLinkFiler::AddToList(const TTezAddFileStuct& record) {
   target->SetErrorHint(n, "");
   target->SetRequestId(n, record.requestId);
   target->SetExtension(n, record.extension);
-  if (!SameText(record.listName, "Deleted") && !SameText(record.listName, "Pending") &&
-      TrimChannel(record.listName) && OnMovedToDeleted)
-    OnMovedToDeleted();
-  Save(target);
   return true;
 }
 
-// Moves the oldest items beyond 50 to Deleted, which keeps its newest 20.
-bool TLinkFiler::TrimChannel(const std::string& section) {
-  TContentSection* target = ListOf(section);
+// Moves the oldest items to Deleted until one more fits below the bound;
+// Deleted keeps its newest 20 (the files of those that drop out go once
+// the change is written).
+bool TLinkFiler::TrimChannel(TContentSection* target, const std::string& section,
+                             TListChange& change, bool& moved) {
   TContentSection* deleted = ListOf("Deleted");
-  if (!target || !deleted) return false;
-  bool moved = false;
-  while (target->Count() > MaxChannelItems) {
-    if (deleted->Count() >= TContentSection::MaxItems) deleted->DeleteItem(1, true);
+  if (!deleted) return target->Count() < TContentSection::MaxItems;
+  change.Include(deleted);
+  auto dropOldest = [&] {
+    change.DeleteAfter(deleted->ItemFiles(1));
+    deleted->DeleteItem(1, false);
+  };
+  while (target->Count() >= MaxChannelItems) {
+    if (deleted->Count() >= TContentSection::MaxItems) dropOldest();
     TStringList lines;
     target->CopyItemTo(1, lines);
     int d = deleted->AddItem();
-    if (d == 0) break;
+    if (d == 0) return false;
     deleted->SetItemFrom(d, lines);
     deleted->SetOriginalChannel(d, section);
     target->DeleteItem(1, false);
     moved = true;
   }
-  while (deleted->Count() > MaxDeletedItems) deleted->DeleteItem(1, true);
-  if (moved) Save(deleted);
-  return moved;
+  while (deleted->Count() > MaxDeletedItems) dropOldest();
+  return true;
 }
 
 int TLinkFiler::PendingCount() const {
@@ -167,12 +201,13 @@ TLinkFiler::TReplyResult TLinkFiler::ApplyReply(const std::string& path, const T
   bool accepted = reply.ReadInteger("Reply", "authorize", 0) == 1;
   record.originalLink = reply.ReadString("Reply", "originalLink", "");
   record.requestId = reply.ReadInteger("Reply", "requestId", -1);
+  std::string channelExt;
   if (accepted) {
     record.link = reply.ReadString("Reply", "link", "");
     if (record.link.empty()) record.link = itemLink;
     std::string ext = reply.ReadString("Reply", "extension", LinkExtension(record.link));
     if (ext.empty()) ext = LinkExtension(record.link);
-    std::string channelExt = reply.ReadString("Reply", "extensionForChannel", ext);
+    channelExt = reply.ReadString("Reply", "extensionForChannel", ext);
     if (!FileIsLegal(channelExt)) channelExt = ext;
     if (!FileIsLegal(channelExt) && ask && SameExtension(ext, DefaultFileExtension())) {
       ask(itemLink, ext, ext, channelExt);
@@ -180,29 +215,39 @@ TLinkFiler::TReplyResult TLinkFiler::ApplyReply(const std::string& path, const T
       if (!findChecked()) return result;
     }
     record.extension = ext;
-    if (FileIsLegal(channelExt)) {
-      record.listName = FileSectionName(channelExt);
-      if (AddToList(record)) {
-        result.filed = true;
-        result.section = record.listName;
-        result.inactive = IsInactiveChannel(record.listName);
-      }
+  }
+  // The link leaves Pending in the same change that files it.
+  TListChange change;
+  change.Include(pending);
+  bool moved = false;
+  if (accepted && FileIsLegal(channelExt)) {
+    record.listName = FileSectionName(channelExt);
+    if (Append(record, change, moved)) {
+      result.filed = true;
+    } else if (forNow_) {
+      // Not a rejection: checked again once the list can be written.
+      result.kept = true;
+      return result;
     }
   }
   if (!result.filed) {
     record.link = reply.ReadString("Reply", "link", itemLink);
     record.extension = reply.ReadString("Reply", "extension", "");
     record.listName = "Rejected";
-    if (AddToList(record)) {
-      result.rejected = true;
-      result.section = record.listName;
+    if (!Append(record, change, moved)) {
+      result.kept = true;
+      return result;
     }
+    result.rejected = true;
   }
-  if (result.filed || result.rejected) {
-    pending->DeleteItem(item, false);
-    Save(pending);
-  } else {
+  pending->DeleteItem(item, false);
+  if (!Commit(change)) {
+    result = TReplyResult();
     result.kept = true;
+    return result;
   }
+  if (moved && OnMovedToDeleted) OnMovedToDeleted();
+  result.section = record.listName;
+  result.inactive = result.filed && IsInactiveChannel(record.listName);
   return result;
 }

@@ -20,9 +20,14 @@ struct TTezAddFileStuct {
   int32_t requestId = -1;
 };
 
+class TListChange;
+
 class TLinkFiler {
  public:
   static constexpr int MaxChannelItems = 50, MaxDeletedItems = 20;
+  // The longest link (and description) an item takes: the longest address
+  // the system's browser and its Internet library take.
+  static constexpr size_t MaxLinkLength = 2083;
 
   explicit TLinkFiler(TChannelList* list) : list_(list) {}
   // The channel list changes when it is reloaded.
@@ -36,17 +41,16 @@ class TLinkFiler {
   bool FileIsLegal(const std::string& name) const { return !FileSectionName(name).empty(); }
   std::string DefaultFileExtension() const;
 
-  // Appends the record to its list, saves the list and keeps channels and
-  // Rejected to 50 items (older ones to Deleted, which keeps 20). False
-  // when the list is missing or full, or a text holds a line break (no
-  // list could store it): nothing was added, and Refusal() says why.
+  // Appends the record to its list and writes it; channels and Rejected
+  // keep 50 items (older ones go to Deleted, which keeps 20). False when
+  // nothing was added, and Refusal() says why: the list is missing or
+  // full, a text holds a line break or is longer than MaxLinkLength, or,
+  // for now only (RefusedForNow), a list could not be read or written.
   bool AddToList(const TTezAddFileStuct& record);
   const std::string& Refusal() const { return refusal_; }
+  bool RefusedForNow() const { return forNow_; }
   // Called when an add moved items to Deleted.
   std::function<void()> OnMovedToDeleted;
-  // Called with the list's section and the reason when a list could not be
-  // written; its items stay in memory and go with the next save.
-  std::function<void(const std::string& list, const std::string& why)> OnSaveFailed;
   // The list of that section exists and is a channel that is not active.
   bool IsInactiveChannel(const std::string& section) const;
   // The first Pending link, or empty without one.
@@ -71,17 +75,27 @@ class TLinkFiler {
       std::function<void(const std::string& link, const std::string& extension,
                          std::string& outExtension, std::string& outExtensionForChannel)>;
   // Files the requested link as the reply at path says and removes it from
-  // Pending (its files stay). A link no list takes stays in Pending; a
-  // link that left Pending during the check is not filed.
+  // Pending (its files stay), both written as one change. A link no list
+  // takes, or whose list cannot be read or written now, stays in Pending
+  // (Refusal() says why); a link that left Pending during the check is not
+  // filed.
   TReplyResult ApplyReply(const std::string& path, const TAskFileType& ask);
 
  private:
   TContentSection* ListOf(const std::string& section) const;
-  bool TrimChannel(const std::string& section);
-  void Save(TContentSection* list);
+  // The record appended in memory as a part of change; moved when older
+  // items went to Deleted. False, with the lists as they were, when it
+  // cannot be.
+  bool Append(const TTezAddFileStuct& record, TListChange& change, bool& moved);
+  // Brings the channel below its bound, its oldest items to Deleted; false
+  // when Deleted cannot take them now.
+  bool TrimChannel(TContentSection* target, const std::string& section, TListChange& change,
+                   bool& moved);
+  bool Commit(TListChange& change);
   std::vector<std::pair<std::string, std::string>> table_;  // extension, section
   std::string checkedLink_;
   std::string refusal_;
+  bool forNow_ = false;
   TChannelList* list_;
 };
 

@@ -45,9 +45,6 @@ TMainLinks::TMainLinks(TForm1& form) : form_(form), filer_(nullptr) {
   filer_.OnMovedToDeleted = [this] {
     if (form_.memoPreview) form_.memoPreview->SetCaption("");
   };
-  filer_.OnSaveFailed = [this](const std::string& list, const std::string& why) {
-    Status("Could not save " + list + ": " + why, 20);
-  };
   AskFileType = [this](const std::string& link, const std::string& extension,
                        std::string& outExtension, std::string& outChannelExtension) {
     TfrmAskFileType dialog(&form_);
@@ -113,6 +110,13 @@ void TMainLinks::ProcessDraggedLink(const std::string& text) {
   }
   const std::string link = WithoutWhiteSpace(text);
   if (link.size() < 3) return;
+  if (link.size() > TLinkFiler::MaxLinkLength) {
+    Status(Format("Not taken: the link is longer than %d characters",
+                  int(TLinkFiler::MaxLinkLength)),
+           20);
+    PlayWave(form_.options.linkRejectWave);
+    return;
+  }
   // No list can store a value of more than one line.
   if (HoldsLineBreak(link)) {
     Status("Not taken: the link holds a line break", 20);
@@ -266,6 +270,8 @@ void TMainLinks::wmFinishedCheck() {
   // Whatever the reply, the check is over: nothing keeps the list waiting.
   pendingBusy = false;
   if (result.inactive) Status(InactiveNote, 20);
+  if (result.kept && !filer_.Refusal().empty())
+    Status("The link stays in Pending: " + filer_.Refusal(), 20);
   if (filer_.PendingCount() > 0) pendingCountdown = form_.options.pendingDelay;
   PostMessageA(form_.Handle(), WM_TEZ_REFRESH_VIEW, 20, 0);
 }

@@ -53,7 +53,7 @@ void TChannelObj::LoadConfigLibrary() {
 }
 
 TChannelObj::~TChannelObj() {
-  contents->doNotSave = doNotSave;
+  if (contents) contents->doNotSave = doNotSave;
   contents.reset();
   if (configLibrary) {
     if (closeConfiguration) closeConfiguration(0);
@@ -77,6 +77,8 @@ void TChannelObj::ReadRecordState() {
 
 TChannelList::TChannelList(const std::string& folder, const std::string& fileName)
     : folder_(folder), fileName_(fileName), file_(folder + fileName) {
+  TStringList types;
+  read_ = file_.ReadWholeSection(DataTypes, types);
   defaultChannel_ = file_.ReadString(DataTypes, "defaultChannel", "");
   int32_t count = file_.ReadInteger(DataTypes, "numberTypes", 0);
   // Only the slots there are; the rest of a longer list is ignored.
@@ -138,16 +140,18 @@ TObject* TChannelList::GetPicture(int n) const {
   return c ? c->picture.get() : nullptr;
 }
 
-TContentSection* TChannelList::GetContents(int n) const {
+TChannelObj* TChannelList::Object(int n) const {
   switch (n) {
-    case DeletedList: return deleted_->contents.get();
-    case PendingList: return pending_->contents.get();
-    case RejectedList: return rejected_->contents.get();
-    default: {
-      TChannelObj* c = Channel(n);
-      return c ? c->contents.get() : nullptr;
-    }
+    case DeletedList: return deleted_.get();
+    case PendingList: return pending_.get();
+    case RejectedList: return rejected_.get();
+    default: return Channel(n);
   }
+}
+
+TContentSection* TChannelList::GetContents(int n) const {
+  TChannelObj* c = Object(n);
+  return c ? c->contents.get() : nullptr;
 }
 
 int TChannelList::IndexOfName(const std::string& text) const {
@@ -203,25 +207,87 @@ void TChannelList::ClearContents(int n) {
   if (TContentSection* contents = GetContents(n)) contents->DeleteAll();
 }
 
+namespace {
+// A list whose changes could not be written is written now; true while it
+// still cannot be: its items must not be dropped.
+bool StillUnsaved(TContentSection* contents) {
+  std::string why;
+  return contents && contents->Unsaved() && !contents->TrySave(why);
+}
+}  // namespace
+
 void TChannelList::ReloadChannel(int n) {
   if (n < 1 || n > Count()) return;
   // After an exchange the file's key for n names another channel until the
   // list is freed: the slot's own section is read.
   std::string section;
+  std::unique_ptr<TContentSection> kept;
   if (auto& slot = slots_[n - 1]) {
     section = slot->section;
+    if (StillUnsaved(slot->contents.get())) kept = std::move(slot->contents);
     slot->doNotSave = 1;
     slot.reset();
   }
   slots_[n - 1] = std::make_unique<TChannelObj>(TypeKey(n), fileName_, folder_, section);
+  if (kept) {
+    slots_[n - 1]->contents->doNotSave = 1;
+    slots_[n - 1]->contents = std::move(kept);
+  }
 }
 
 void TChannelList::ReloadContents(int n) {
   TChannelObj* c = Channel(n);
-  if (!c) return;
+  if (!c || StillUnsaved(c->contents.get())) return;
   auto fresh = std::make_unique<TContentSection>(c->folder, c->section, c->workingDir, c->iniFile);
   c->contents->doNotSave = 1;
   c->contents = std::move(fresh);
+}
+
+bool TChannelList::SaveUnsaved(std::string& why) {
+  bool all = true;
+  for (int n : {DeletedList, PendingList, RejectedList}) {
+    TContentSection* contents = GetContents(n);
+    if (contents && contents->Unsaved() && !contents->TrySave(why)) all = false;
+  }
+  for (int n = 1; n <= Count() && !doNotSave; ++n) {
+    TContentSection* contents = GetContents(n);
+    if (contents && contents->Unsaved() && !contents->TrySave(why)) all = false;
+  }
+  return all;
+}
+
+std::vector<TChannelList::TKept> TChannelList::TakeUnsaved() {
+  std::vector<TKept> kept;
+  std::vector<int> lists = {DeletedList, PendingList, RejectedList};
+  for (int n = 1; n <= Count(); ++n) lists.push_back(n);
+  for (int n : lists) {
+    TChannelObj* c = Object(n);
+    if (c && c->contents && c->contents->Unsaved())
+      kept.push_back({n, c->section, std::move(c->contents)});
+  }
+  return kept;
+}
+
+void TChannelList::PutBack(std::vector<TKept>& kept) {
+  for (TKept& k : kept) {
+    int n = k.n >= DeletedList ? k.n : IndexOfSection(k.section);
+    TChannelObj* c = n >= 1 ? Object(n) : nullptr;
+    // A channel no longer listed has nowhere to go: its list is written
+    // once more as it is freed.
+    if (!c || c->section != k.section) continue;
+    c->contents->doNotSave = 1;
+    c->contents = std::move(k.contents);
+  }
+  kept.clear();
+}
+
+bool TChannelList::Readable() const {
+  if (!read_) return false;
+  for (int n : {DeletedList, PendingList, RejectedList})
+    if (GetContents(n) && !GetContents(n)->Readable()) return false;
+  for (int n = 1; n <= Count(); ++n)
+    if (GetContents(n) && !GetContents(n)->Readable()) return false;
+  return true;
 }
 
 void TChannelList::ReloadRecordStates() {

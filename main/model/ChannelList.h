@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Classes.h"
 #include "ContentSection.h"
@@ -82,11 +83,30 @@ class TChannelList : public TObject {
   // from its bitmap library when it has one loaded.
   void LoadButtonBitmaps(int n, TTezMMBut* button);
   void ClearContents(int n);
-  // Channel n made again from its section (the one the slot holds).
+  // Channel n made again from its section (the one the slot holds). A
+  // list whose changes could not be written is written first; while it
+  // still cannot be, its items are kept (they are not read from the file).
   void ReloadChannel(int n);
   // The items of channel n read again from its item file, the channel
-  // object and its libraries kept.
+  // object and its libraries kept; a list whose changes could not be
+  // written as for ReloadChannel.
   void ReloadContents(int n);
+  // Writes again every list whose changes could not be written (the
+  // channels only while doNotSave is 0); false with the first refusal's
+  // text in why when one still refuses.
+  bool SaveUnsaved(std::string& why);
+  // Lists whose changes are still not written, taken out of this list
+  // before it is freed, and put in place of their fresh copies in the
+  // list made after it.
+  struct TKept {
+    int n;  // the channel number, or DeletedList, PendingList, RejectedList
+    std::string section;
+    std::unique_ptr<TContentSection> contents;
+  };
+  std::vector<TKept> TakeUnsaved();
+  void PutBack(std::vector<TKept>& kept);
+  // The data file and every item file could be read.
+  bool Readable() const;
   void ReloadRecordStates();
   bool ShowConfiguration(int n, HWND parent, void* context);
   bool CloseConfiguration(int n, int mode);
@@ -99,8 +119,11 @@ class TChannelList : public TObject {
   uint8_t doNotSave = 0;
 
  private:
+  // The object of a list number (a channel or a special list), or none.
+  TChannelObj* Object(int n) const;
   std::string folder_, fileName_;
   TIniFile file_;
+  bool read_ = false;  // [Data Types] was read
   int numberTypes_ = 0;
   std::string defaultChannel_;
   std::unique_ptr<TChannelObj> slots_[MaxChannels];

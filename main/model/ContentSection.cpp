@@ -130,7 +130,19 @@ void TContentSection::Save() {
   lines.Add("maxIndex=" + IntToStr(maxIndex_));
   // The items in order, renumbered from 1.
   for (int n = 1; n <= Count(); ++n) At(n)->WriteSection(lines, ItemSectionName(n));
+  unsaved_ = true;
   file_.WriteWholeFile(lines);
+  unsaved_ = false;
+}
+
+bool TContentSection::TrySave(std::string& why) {
+  try {
+    Save();
+    return true;
+  } catch (const std::exception& e) {
+    why = e.what();
+    return false;
+  }
 }
 
 int TContentSection::AddItem() {
@@ -144,20 +156,42 @@ void TContentSection::Exchange(int a, int b) {
   std::swap(items_[static_cast<size_t>(a - 1)], items_[static_cast<size_t>(b - 1)]);
 }
 
+std::vector<std::string> TContentSection::ItemFiles(int n) const {
+  std::vector<std::string> files;
+  if (!At(n)) return files;
+  if (GetInt(n, "fileCreatedByBrindale", 0) == 1) {
+    files.push_back(GetLocalFileName(n));
+    files.push_back(GetPreviewFileName(n));
+  }
+  int temps = TempFileCount(n);
+  for (int k = 1; k <= temps; ++k) files.push_back(Get(n, Format("tempFile%d", k).c_str()));
+  return files;
+}
+
 void TContentSection::DeleteItem(int n, bool withFiles) {
   if (n < 1 || n > Count()) return;
   for (int k = n; k < Count(); ++k) Exchange(k, k + 1);
   if (withFiles) {
     int last = Count();
-    if (GetInt(last, "fileCreatedByBrindale", 0) == 1) {
-      DeleteIfFile(GetLocalFileName(last));
-      DeleteIfFile(GetPreviewFileName(last));
-    }
-    int temps = TempFileCount(last);
-    for (int k = 1; k <= temps; ++k) DeleteIfFile(Get(last, Format("tempFile%d", k).c_str()));
+    for (const std::string& file : ItemFiles(last)) DeleteIfFile(file);
     Set(last, "numberTempFiles", "0");
   }
   items_.pop_back();
+}
+
+TContentSection::TItems TContentSection::Items() const {
+  TItems copy;
+  for (const auto& item : items_) copy.push_back(item->Lines.Text());
+  return copy;
+}
+
+void TContentSection::Restore(const TItems& items, bool unsaved) {
+  unsaved_ = unsaved;
+  items_.clear();
+  for (const std::string& text : items) {
+    items_.push_back(std::make_unique<TContentItem>());
+    items_.back()->Lines.SetText(text);
+  }
 }
 
 void TContentSection::DeleteAll() {

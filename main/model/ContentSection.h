@@ -35,10 +35,16 @@ class TContentSection : public TObject {
 
   // Writes the whole file at once in place of the old one, so a failed
   // write leaves the old file as it was. Raises the settings class's write
-  // error. A list whose file could not be read is read again instead, and
-  // raises "Unable to read %s" while the file stays unreadable: it never
-  // writes its empty list over the file.
+  // error, and the list is then Unsaved until a write succeeds. A list
+  // whose file could not be read is read again instead, and raises
+  // "Unable to read %s" while the file stays unreadable: it never writes
+  // its empty list over the file.
   void Save();
+  // Save without the exception: false with its text in why.
+  bool TrySave(std::string& why);
+  // The last write of the list's changes was refused: memory holds what
+  // the file does not.
+  bool Unsaved() const { return unsaved_; }
   // False while the file could not be read (held by another program): the
   // list is then empty, refuses new items and is not saved.
   bool Readable() const { return read_; }
@@ -93,6 +99,14 @@ class TContentSection : public TObject {
   int GetRecordStatus(int n) const;
   int GetPlayStatus(int n) const;
 
+  // The files DeleteItem (n, true) deletes.
+  std::vector<std::string> ItemFiles(int n) const;
+  // The items as they are, to be put back by Restore with what Unsaved
+  // said then.
+  using TItems = std::vector<std::string>;
+  TItems Items() const;
+  void Restore(const TItems& items, bool unsaved);
+
   void CopyItemTo(int n, TStringList& lines) const;
   void SetItemFrom(int n, const TStringList& lines);
   // The item's lines, or none.
@@ -114,6 +128,7 @@ class TContentSection : public TObject {
   TIniFile file_;
   int32_t maxIndex_ = 0;
   bool read_ = false;  // the file was read
+  bool unsaved_ = false;
   std::vector<std::unique_ptr<TContentItem>> items_;
   TStringList extensions_;
 };

@@ -83,18 +83,40 @@ bool THalvornOptions::SerializeParameters(bool save) {
   return true;
 }
 
+void THalvornOptions::Put(TIniFile& file, const std::string& section, const std::string& key,
+                          const std::string& value) {
+  // The text of a key as the file holds it, or this when it is missing.
+  static const std::string missing = "\x01";
+  const std::string id = file.FileName + "|" + section + "|" + key;
+  const std::string held = file.ReadString(section, key, missing);
+  if (noting_) {
+    loadedValues_[id] = value;
+    readTexts_[id] = held;
+    return;
+  }
+  // A key that another program changed since the load, and that was not
+  // changed here, keeps what that program wrote.
+  auto loaded = loadedValues_.find(id);
+  auto read = readTexts_.find(id);
+  bool changedHere = loaded == loadedValues_.end() || loaded->second != value;
+  bool changedThere = read != readTexts_.end() && held != read->second;
+  if (!changedHere && changedThere) return;
+  file.WriteString(section, key, value);
+  loadedValues_[id] = readTexts_[id] = value;
+}
+
 void THalvornOptions::SerializeOptionsParameters(bool save) {
-  if (save && !loaded_) return;
+  if (save && !loaded_ && !noting_) return;
   TIniFile halvorn(ProgramFile("Halvorn.inx"));
   TIniFile param(ProgramFile("TezParam.inx"));
   TIniFile operators(ProgramFile("TezItemOperators.inx"));
 
   if (save) {
-    param.WriteInteger("AutoUpdate", "active", autoRecActive);
-    param.WriteInteger("AutoUpdate", "hour", autoRecHour);
-    param.WriteInteger("AutoUpdate", "min", autoRecMin);
-    param.WriteInteger("AutoUpdate", "amPm", autoRecAmPm);
-    param.WriteInteger("AutoUpdate", "retries", autoRecRetries);
+    Put(param, "AutoUpdate", "active", IntToStr(autoRecActive));
+    Put(param, "AutoUpdate", "hour", IntToStr(autoRecHour));
+    Put(param, "AutoUpdate", "min", IntToStr(autoRecMin));
+    Put(param, "AutoUpdate", "amPm", IntToStr(autoRecAmPm));
+    Put(param, "AutoUpdate", "retries", IntToStr(autoRecRetries));
   } else {
     autoRecActive = param.ReadInteger("AutoUpdate", "active", 1);
     autoRecHour = param.ReadInteger("AutoUpdate", "hour", 6);
@@ -109,16 +131,16 @@ void THalvornOptions::SerializeOptionsParameters(bool save) {
   int32_t mediaCount = param.ReadInteger("MediaTypes", "count", 0);
   if (save) {
     if (mediaCount > 0) {
-      param.WriteString("MediaTypes", "selectedMediaType", selectedMediaType);
+      Put(param, "MediaTypes", "selectedMediaType", selectedMediaType);
       mediaUsingComPort = param.ReadInteger(selectedMediaType, "mediaUsingComPort", 0);
       if (mediaUsingComPort == 1)
-        param.WriteInteger(selectedMediaType, "mediaComPort", mediaComPort);
+        Put(param, selectedMediaType, "mediaComPort", IntToStr(mediaComPort));
       int32_t minutes = 30;
       if (SameText(Trim(mediaLengthText), "UNLIMITED"))
         minutes = 0;
       else if (!TryStrToInt(Trim(mediaLengthText), minutes))
         minutes = 30;
-      param.WriteInteger(selectedMediaType, "mediaLength", minutes);
+      Put(param, selectedMediaType, "mediaLength", IntToStr(minutes));
     }
   } else {
     mediaTypes.clear();
@@ -141,10 +163,10 @@ void THalvornOptions::SerializeOptionsParameters(bool save) {
   }
 
   if (save) {
-    param.WriteInteger("Dialer", "useDialer", useDialer);
+    Put(param, "Dialer", "useDialer", IntToStr(useDialer));
     if (useDialer == 1) {
-      param.WriteString("Dialer", "dialerName", dialerName);
-      param.WriteString("Dialer", "user", user);
+      Put(param, "Dialer", "dialerName", dialerName);
+      Put(param, "Dialer", "user", user);
       // A character that would be stored as NUL, CR or LF cannot be kept in
       // the file: the stored password stays as it was then.
       bool storable = true;
@@ -152,17 +174,17 @@ void THalvornOptions::SerializeOptionsParameters(bool save) {
         unsigned char stored = c ^ 0x9E;
         storable = storable && stored != 0 && stored != '\r' && stored != '\n';
       }
-      if (storable) param.WriteString("Dialer", "pwd", ScramblePassword(pwd));
+      if (storable) Put(param, "Dialer", "pwd", ScramblePassword(pwd));
     }
-    param.WriteInteger("Update", "autoUpdateActive", autoUpdateActive);
+    Put(param, "Update", "autoUpdateActive", IntToStr(autoUpdateActive));
     TProxyKeys proxy = SavedProxy();
-    param.WriteInteger("Proxies", "useProxy", proxy.use ? 1 : 0);
-    param.WriteString("Proxies", "httpHost", proxy.httpHost);
-    param.WriteString("Proxies", "httpPort", proxy.httpPort);
-    param.WriteString("Proxies", "ftpHost", proxy.ftpHost);
-    param.WriteString("Proxies", "ftpPort", proxy.ftpPort);
-    param.WriteString("Recorder", "masterVolume", VolumeText());
-    param.WriteString("Recorder", "wavOutVolume", VolumeText());
+    Put(param, "Proxies", "useProxy", IntToStr(proxy.use ? 1 : 0));
+    Put(param, "Proxies", "httpHost", proxy.httpHost);
+    Put(param, "Proxies", "httpPort", proxy.httpPort);
+    Put(param, "Proxies", "ftpHost", proxy.ftpHost);
+    Put(param, "Proxies", "ftpPort", proxy.ftpPort);
+    Put(param, "Recorder", "masterVolume", VolumeText());
+    Put(param, "Recorder", "wavOutVolume", VolumeText());
   } else {
     useDialer = param.ReadInteger("Dialer", "useDialer", 0);
     dialerName = param.ReadString("Dialer", "dialerName", "");
@@ -186,19 +208,19 @@ void THalvornOptions::SerializeOptionsParameters(bool save) {
   }
 
   if (save) {
-    halvorn.WriteString("Params", "slideSound", slideSound);
-    halvorn.WriteInteger("Params", "slideNumJumps", slideNumJumps);
-    halvorn.WriteInteger("Params", "audioEffects", audioEffects);
-    param.WriteInteger("Recorder", "optionPlayOpening", optionPlayOpening);
-    param.WriteInteger("Recorder", "audioTrap", audioTrap);
-    halvorn.WriteInteger("Params", "startWithWindows", startWithWindows);
-    param.WriteInteger("DragDrop", "autoOpenBasketOnStart", autoOpenBasketOnStart);
-    param.WriteInteger("Notifications", "shouldNotifyMinSpace", shouldNotifyMinSpace ? 1 : 0);
-    param.WriteInteger("Notifications", "MinSpace", StrToIntDef(minSpaceText, 0));
-    param.WriteInteger("Notifications", "shouldNotifyMaxSize", shouldNotifyMaxSize ? 1 : 0);
-    param.WriteInteger("Notifications", "MaxSize", StrToIntDef(Trim(maxSizeText), 0));
-    operators.WriteInteger("TezHtmlConvert.dll", "detailLevel", detailLevel);
-    param.WriteInteger("Recorder", "maxItemLength", liveStreamMinutes * 60);
+    Put(halvorn, "Params", "slideSound", slideSound);
+    Put(halvorn, "Params", "slideNumJumps", IntToStr(slideNumJumps));
+    Put(halvorn, "Params", "audioEffects", IntToStr(audioEffects));
+    Put(param, "Recorder", "optionPlayOpening", IntToStr(optionPlayOpening));
+    Put(param, "Recorder", "audioTrap", IntToStr(audioTrap));
+    Put(halvorn, "Params", "startWithWindows", IntToStr(startWithWindows));
+    Put(param, "DragDrop", "autoOpenBasketOnStart", IntToStr(autoOpenBasketOnStart));
+    Put(param, "Notifications", "shouldNotifyMinSpace", IntToStr(shouldNotifyMinSpace ? 1 : 0));
+    Put(param, "Notifications", "MinSpace", IntToStr(StrToIntDef(minSpaceText, 0)));
+    Put(param, "Notifications", "shouldNotifyMaxSize", IntToStr(shouldNotifyMaxSize ? 1 : 0));
+    Put(param, "Notifications", "MaxSize", IntToStr(StrToIntDef(Trim(maxSizeText), 0)));
+    Put(operators, "TezHtmlConvert.dll", "detailLevel", IntToStr(detailLevel));
+    Put(param, "Recorder", "maxItemLength", IntToStr(liveStreamMinutes * 60));
   } else {
     slideSound = halvorn.ReadString("Params", "slideSound", "SlideSound.wav");
     slideSoundPath = slideSound.find('\\') == std::string::npos
@@ -234,7 +256,15 @@ void THalvornOptions::SerializeOptionsParameters(bool save) {
     }
   }
 
-  if (save) {
+  if (!save) {
+    // What a save would write now, and what the files hold: a later save
+    // tells the user's changes from another program's by them.
+    loadedValues_.clear();
+    readTexts_.clear();
+    noting_ = true;
+    SerializeOptionsParameters(true);
+    noting_ = false;
+  } else if (!noting_) {
     if (startWithWindows)
       SetAutoStart("\"" + ProgramFolder() + startWithWinCmd + "\" /GETDIR", true);
     else

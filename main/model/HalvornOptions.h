@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+class TIniFile;
 class TSavePos;
 
 class THalvornOptions {
@@ -92,7 +94,15 @@ class THalvornOptions {
   TSavePos* position = nullptr;
 
  private:
+  // A save's write of one key; right after a load, the note of what a save
+  // would write and of what the file holds.
+  void Put(TIniFile& file, const std::string& section, const std::string& key,
+           const std::string& value);
   bool loaded_ = false;
+  bool noting_ = false;
+  // By file, section and key: the value a save would have written after
+  // the last load or write, and the text the file held then.
+  std::map<std::string, std::string> loadedValues_, readTexts_;
 };
 
 // A file of that name in the current directory.

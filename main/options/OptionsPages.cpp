@@ -511,7 +511,9 @@ void TOptionsPages::BuildNotices(TWinControl* p) {
     if (!f_.RunChannelCleanup()) return;
     // A run started while the dialog was open may hold files no item names yet.
     if (f_.RecorderIsRecording()) return;
-    SweepTempFolder(GetCurrentDir(), {f_.channelList.get()});
+    std::string refusal;
+    SweepTempFolder(GetCurrentDir(), {f_.channelList.get()}, &refusal);
+    if (!refusal.empty()) f_.ShowStatusLine(refusal, 20);
   };
 }
 

@@ -47,9 +47,29 @@ void TForm1::ClearButtons() {
 }
 
 void TForm1::ReloadChannelList(bool markReloading) {
-  if (channelList && markReloading) channelList->doNotSave = 1;
+  // Lists whose changes could not be written are written now, or else
+  // kept in place of what their files hold.
+  std::vector<TChannelList::TKept> kept;
+  if (channelList) {
+    std::string why;
+    if (!channelList->SaveUnsaved(why)) SayUnsaved(why);
+    kept = channelList->TakeUnsaved();
+    if (markReloading) channelList->doNotSave = 1;
+  }
   channelList.reset();
   channelList = std::make_unique<TChannelList>(options.DataFolderPath(), "TezData.inx");
+  channelList->PutBack(kept);
+}
+
+void TForm1::SayUnsaved(const std::string& why) {
+  ShowStatusLine(why + "; the changes are kept and written again later", 20);
+}
+
+bool TForm1::SaveList(TContentSection* list) {
+  std::string why;
+  if (!list || list->TrySave(why)) return true;
+  SayUnsaved(why);
+  return false;
 }
 
 bool TForm1::ChannelListInUse() const {
@@ -355,11 +375,16 @@ void TForm1::wmRefreshView(TMessage& msg) {
 
 void TForm1::CheckActiveChannels() {
   if (!channelList) return;
-  for (int n = 1; n <= channelList->Count(); ++n)
-    channelList->SetActive(n, channelList->GetActive(n));
-  if (channelList->ActiveCount() > 0) return;
-  int n = channelList->IndexOfSection(channelList->DefaultChannel());
-  if (n < 1) return;
-  channelList->SetActive(n, 1);
-  ShowStatusLine("Note: " + channelList->GetName(n) + " was Activated.", 20);
+  // A refused write is said; the channels keep their state in memory.
+  try {
+    for (int n = 1; n <= channelList->Count(); ++n)
+      channelList->SetActive(n, channelList->GetActive(n));
+    if (channelList->ActiveCount() > 0) return;
+    int n = channelList->IndexOfSection(channelList->DefaultChannel());
+    if (n < 1) return;
+    channelList->SetActive(n, 1);
+    ShowStatusLine("Note: " + channelList->GetName(n) + " was Activated.", 20);
+  } catch (const std::exception& e) {
+    ShowStatusLine(std::string(e.what()) + ": the channels were not saved", 20);
+  }
 }

@@ -4,6 +4,7 @@
 
 #include "Aligrid.h"
 #include "Application.h"
+#include "ListChange.h"
 #include "MainForm.h"
 #include "MainLinks.h"
 #include "PreviewText.h"
@@ -427,11 +428,7 @@ void TForm1::btnMoveClick(int direction) {
   list->Exchange(k, other);
   // Written at once, as every item command is: a reload of the channel
   // from its file keeps the new order.
-  try {
-    list->Save();
-  } catch (const std::exception&) {
-    // Written again when the list is freed.
-  }
+  SaveList(list);
   AfterListChange(other);
 }
 
@@ -459,10 +456,22 @@ void TForm1::btnDelClick(TObject*) {
         items.push_back(item);
     }
     std::sort(items.rbegin(), items.rend());
-    for (int item : items) list->DeleteItem(item, true);
+    // The files go once the list no longer names them.
+    TListChange change;
+    change.Include(list);
+    for (int item : items) {
+      change.DeleteAfter(list->ItemFiles(item));
+      list->DeleteItem(item, false);
+    }
+    std::string why;
+    if (!change.Commit(why)) ShowStatusLine(why + "; nothing was removed", 20);
   } else {
     TContentSection* deleted = channelList->GetContents(TChannelList::DeletedList);
     if (!deleted) return;
+    // The items move whole: into Deleted and out of the list, or not at all.
+    TListChange change;
+    change.Include(list);
+    change.Include(deleted);
     while (deleted->Count() > kDeletedLimit) deleted->DeleteItem(1, false);
     TStringList lines;
     for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
@@ -477,9 +486,9 @@ void TForm1::btnDelClick(TObject*) {
       while (deleted->Count() > kDeletedLimit) deleted->DeleteItem(1, false);
       list->DeleteItem(item, false);
     }
-    deleted->Save();
+    std::string why;
+    if (!change.Commit(why)) ShowStatusLine(why + "; nothing was deleted", 20);
   }
-  list->Save();
   AfterListChange(row);
 }
 
@@ -490,6 +499,11 @@ void TForm1::speedUndeleteClick(TObject*) {
   // Each item goes back into its channel, which a run writes meanwhile.
   if (RefusedWhileRunning()) return;
   int row = gridItems->Row();
+  // The items move whole: back into their lists and out of Deleted, or
+  // not at all.
+  TListChange change;
+  change.Include(deleted);
+  bool pending = false;
   TStringList lines;
   for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
     int item = EntryNum(*r);
@@ -498,16 +512,19 @@ void TForm1::speedUndeleteClick(TObject*) {
     TContentSection* list = target > 0 ? channelList->GetContents(target) : nullptr;
     // An item whose list is gone stays in Deleted.
     if (!list) continue;
+    change.Include(list);
     int added = list->AddItem();
     if (!added) continue;
     deleted->CopyItemTo(item, lines);
     list->SetItemFrom(added, lines);
-    list->Save();
     deleted->DeleteItem(item, false);
-    // A link back in Pending is checked as a dropped one is.
-    if (target == TChannelList::PendingList) links->PendingAdded();
+    if (target == TChannelList::PendingList) pending = true;
   }
-  deleted->Save();
+  std::string why;
+  if (!change.Commit(why))
+    ShowStatusLine(why + "; nothing was undeleted", 20);
+  else if (pending)
+    links->PendingAdded();  // a link back in Pending is checked as a dropped one is
   AfterListChange(row);
 }
 
@@ -539,7 +556,7 @@ void TForm1::ItemStateButtonClick(TObject* sender) {
   int decider = EntryNum(rows.back());
   int state = list->GetItemStatus(decider) == mark ? 1 : mark;
   for (int r : rows) list->SetItemStatus(EntryNum(r), state);
-  list->Save();
+  SaveList(list);
   int row = gridItems->Row();
   DisplayItems();
   for (int r : rows) gridItems->SetSelectedRow(r, true);
@@ -551,7 +568,7 @@ void TForm1::SetSelectedItemsState(int state) {
   TContentSection* list = CurrentChannel();
   if (!list || IsSpecialList(currentChannel) || RefusedWhileRunning()) return;
   for (int r : SelectedRows()) list->SetItemStatus(EntryNum(r), state);
-  list->Save();
+  SaveList(list);
   DisplayItems();
   SetStateButtons(state);
 }
@@ -564,7 +581,7 @@ void TForm1::btnEditRecordedState() {
     list->SetRecStatus(EntryNum(r), 1);
     list->SetErrorHint(EntryNum(r), "");
   }
-  list->Save();
+  SaveList(list);
   DisplayItems();
 }
 
@@ -691,7 +708,7 @@ void TForm1::gridItemsAfterEdit(int, int row) {
   }
   if (!text.empty() && text != list->GetDisplayText(item)) {
     list->SetDescription(item, text);
-    list->Save();
+    SaveList(list);
   }
   if (item != row) RestoreDisplayText(row);
   RestoreDisplayText(item);

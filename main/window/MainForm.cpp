@@ -357,6 +357,12 @@ void TForm1::FormDestroy() {
     // A reload still waits: the files hold what the Recorder wrote since
     // the list was read, and the list must not write over them.
     if (reloadPending) channelList->doNotSave = 1;
+    // Changes whose write was refused get a last try, and are said when
+    // they are lost.
+    step([this] {
+      std::string why;
+      if (!channelList->SaveUnsaved(why)) throw Exception(why);
+    });
     MailSlotSendMessage(".", "tezdbg.slt", "FormDestroy(Free Channel List)");
     channelList.reset();
   }

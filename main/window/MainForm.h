@@ -296,6 +296,9 @@ class TForm1 : public TForm {
   void SendMsgToControl(UINT msgToSend, WPARAM wParam, bool askToStart);
   void SaveRecordChannels();
   void SavePlayItem();
+  // Writes what a run is to take (write); a refusal is said and the run's
+  // button released: false.
+  bool WriteRunList(const std::function<void()>& write, TSpeedButton* button);
   bool CheckFreeSpace();
   // The low disk space and stored size notices of the start; false when
   // the free space cannot be measured, which ends the start there.
@@ -353,6 +356,11 @@ class TForm1 : public TForm {
   void speedCustOkClick(TObject* sender);
   void CheckActiveChannels();
   void ReloadChannelList(bool markReloading);
+  // Writes a list after a change; a refusal is said, and the list keeps
+  // its change to be written again later (false).
+  bool SaveList(TContentSection* list);
+  // Says that lists could not be written and are kept.
+  void SayUnsaved(const std::string& why);
   bool ChannelListInUse() const;
   // A box, dialog or menu is open over the shown list: the list shown and
   // its chosen rows stay as the user saw them until it is done.

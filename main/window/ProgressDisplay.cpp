@@ -416,8 +416,14 @@ void TForm1::ShowErrorHint() {
   if (!paramIni) return;
   errorHintText = paramIni->ReadString("Recorder", "errorHint", "");
   if (errorHintText.empty()) return;
-  ShowStatusLine(errorHintText, 20);
-  paramIni->WriteString("Recorder", "errorHint", "");
+  // Shown once: taken from the settings. A refused write is said, and the
+  // hint shows again with the next state.
+  try {
+    paramIni->WriteString("Recorder", "errorHint", "");
+    ShowStatusLine(errorHintText, 20);
+  } catch (const std::exception& e) {
+    ShowStatusLine(errorHintText + " (" + e.what() + ")", 20);
+  }
 }
 
 void TForm1::timerStatusLabelTimer(TObject*) {

@@ -140,6 +140,19 @@ void TForm1::SavePlayItem() {
   dataIni->WriteInteger("Entry List", "numberEntries", 1);
 }
 
+bool TForm1::WriteRunList(const std::function<void()>& write, TSpeedButton* button) {
+  try {
+    write();
+    return true;
+  } catch (const std::exception& e) {
+    // Nothing is asked of the controller; the button is there to be clicked again.
+    ShowStatusLine(std::string("The run was not started: ") + e.what(), 20);
+    button->SetAllowAllUp(true);
+    button->SetDown(false);
+    return false;
+  }
+}
+
 bool TForm1::CheckFreeSpace() {
   // Counted in megabytes of 2^20 bytes: stricter than the Recorder's
   // millions of bytes, so a run started here is never refused there.
@@ -160,7 +173,7 @@ void TForm1::speedRecordNowClick(TObject* sender) {
     speedRecordNow->SetDown(false);
     return;
   }
-  SaveRecordChannels();
+  if (!WriteRunList([this] { SaveRecordChannels(); }, speedRecordNow)) return;
   if (dataIni->ReadInteger("Entry List", "numberEntries", 0) == 0) return;
   SendMsgToControl(WM_TEZ_START_SESSION, 0, true);
   if (WindowExists(kControlCaption)) {
@@ -190,7 +203,7 @@ void TForm1::speedPlayNowClick(TObject* sender) {
     speedPlayNow->SetDown(false);
     return;
   }
-  SaveRecordChannels();
+  if (!WriteRunList([this] { SaveRecordChannels(); }, speedPlayNow)) return;
   if (dataIni->ReadInteger("Entry List", "numberEntries", 0) == 0) return;
   SendMsgToControl(WM_TEZ_START_SESSION, 100, true);
   if (WindowExists(kControlCaption)) {
@@ -219,7 +232,7 @@ void TForm1::speedItemPlayNowClick(TObject* sender) {
   TSpeedButton* button = dynamic_cast<TSpeedButton*>(sender);
   if (HeldDown(button) || sender != btnPlayItem) return;
   SaveActiveChannel();
-  SavePlayItem();
+  if (!WriteRunList([this] { SavePlayItem(); }, btnPlayItem)) return;
   if (dataIni->ReadInteger("Entry List", "numberEntries", 0) < 1) return;
   SendMsgToControl(WM_TEZ_START_SESSION, 150, true);
   if (WindowExists(kControlCaption)) {
@@ -316,12 +329,29 @@ void TForm1::wmSaveChannels(TMessage& msg) {
   }
   UINT reply = static_cast<UINT>(msg.WParam);
   LPARAM mode = msg.LParam;
-  if (mode != 150) SaveRecordChannels();
-  if (ChannelListInUse()) {
-    // A page or a dialog uses the list: its item files are written now and
-    // the list is made again once they are done with it.
-    for (int n = 1; n <= channelList->Count(); ++n)
-      if (TContentSection* c = channelList->GetContents(n)) c->Save();
+  // The Recorder reads the entry list and the channels from their files:
+  // all are written now, or the run is not started.
+  std::string failure;
+  try {
+    if (mode != 150) SaveRecordChannels();
+    for (int n = 1; n <= channelList->Count(); ++n) {
+      TContentSection* c = channelList->GetContents(n);
+      if (c && c->Readable()) c->Save();
+    }
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!failure.empty()) {
+    ShowStatusLine("The run was not started: " + failure, 20);
+    if (recorderState == 7) {
+      recorderState = 0;
+      startRequestedAt = 0;
+      OpenRunMail(false);
+      DisplayRecorderState();
+    }
+  } else if (ChannelListInUse()) {
+    // A page or a dialog uses the list: the list is made again once they
+    // are done with it.
     reloadPending = true;
     pendingReloadMode = static_cast<int>(mode);
   } else {
@@ -330,10 +360,12 @@ void TForm1::wmSaveChannels(TMessage& msg) {
     if (mode != 150) PostMessageA(Handle(), WM_TEZ_REFRESH_VIEW, 0, 0);
   }
   if (startRequestedAt) startRequestedAt = GetTickCount() | 1;
+  // Answered in every case: lParam 1 tells the controller that the
+  // channels could not be saved, a start that failed.
   msgsendControl->WindowCaption = kControlCaption;
   msgsendControl->MsgVal = static_cast<int32_t>(reply);
   msgsendControl->MsgWParam = static_cast<int32_t>(mode);
-  msgsendControl->msgLParam = 0;
+  msgsendControl->msgLParam = failure.empty() ? 0 : 1;
   msgsendControl->PostMsg();
   // A stop given before the controller began to start the Recorder found
   // nothing to stop there: it follows the answer, to the start under way.

@@ -291,11 +291,7 @@ void TForm1::BuildChannelsView() {
     if (!list || RefusedWhileRunning()) return;
     for (int row : SelectedRows()) list->ClearTempFiles(EntryNum(row), true);
     // The item file no longer names the erased files.
-    try {
-      list->Save();
-    } catch (const std::exception&) {
-      // Written again when the list is freed.
-    }
+    SaveList(list);
     DisplayItems();
   });
   mnuPoplistEditDescription = item("mnuPoplistEditDescription", "Edit Des&cription",

@@ -265,6 +265,39 @@ TEST(ControllerRun, SavedChannelsCommandARecorderThatAnotherProgramStarted) {
   EXPECT_EQ(Param(f, "Recorder", "lastRecordingTime").find("ProcID="), std::string::npos);
 }
 
+// A window "Recorder" of this process that stands ready: the commands it
+// gets, in order. (Commanded, the controller would watch this process as
+// the Recorder's.)
+struct ReadyRecorder {
+  static std::vector<int>& Commands() {
+    static std::vector<int> commands;
+    return commands;
+  }
+  static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == kRecorderCommand) Commands().push_back(int(wp));
+    return DefWindowProcA(w, msg, wp, lp);
+  }
+  ReadyRecorder() { Commands().clear(); }
+  ~ReadyRecorder() { DestroyWindow(window); }
+  HWND window = CreateRecorderStandIn("ControllerTestReadyRecorder", Proc);
+};
+
+TEST(ControllerRun, AnAnswerThatTheChannelsWereNotSavedIsAFailedStart) {
+  ControllerFolder f("notsaved");
+  ASSERT_TRUE(StartWithOneItem(f, 0.5));
+  ReadyRecorder recorder;
+  ASSERT_NE(recorder.window, nullptr);
+  // The main program could not write the channels to record.
+  f.Post(1277, 0, 1);
+  const DWORD begun = GetTickCount();
+  while (f.CountLines(kPeer, "MSG 1226") == 0 && GetTickCount() - begun < 30000)
+    PumpMessages(50);
+  EXPECT_EQ(f.CountLines(kPeer, "MSG 1226"), 1);
+  EXPECT_TRUE(f.WaitForTrace("Brindale Error Running  Recorder", 30000));
+  PumpMessages(50);  // commands posted before the report are here by now
+  EXPECT_TRUE(ReadyRecorder::Commands().empty());
+}
+
 // A window "Recorder" of this process, whose process nobody else may open
 // while it lives (an empty access list): the commands it gets, in order.
 struct UnopenableRecorder {

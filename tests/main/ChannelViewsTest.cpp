@@ -214,12 +214,18 @@ TEST(MainChannelViews, ARepeatedEndOfRunStateKeepsTheMovesMadeSince) {
   HWND grid = Control("gridItems");
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
   DWORD_PTR result = 0;
-  // News's first item moved down; the controller tells the end of the
-  // last run again (a tray double-click, a settings change).
-  ASSERT_TRUE(ClickRow(grid, 1));
-  ASSERT_TRUE(Click("btnMoveDown"));
-  ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x04, 0, SMTO_NORMAL, 10000, &result));
-  EXPECT_EQ(HintAt(grid, GridCell(6, 1).x, GridCell(6, 1).y), "Second");
+  // News's first item moved down while another program holds News's file,
+  // so that the move is not yet on disk when the controller tells the end
+  // of the last run again (a tray double-click, a settings change).
+  {
+    HeldFile held(h.in.Path("data\\news\\news.inx"), true);
+    ASSERT_TRUE(held.Held());
+    ASSERT_TRUE(ClickRow(grid, 1));
+    ASSERT_TRUE(Click("btnMoveDown"));
+    ASSERT_TRUE(SendMessageTimeoutA(main, kRecorderState, 0x04, 0, SMTO_NORMAL, 10000, &result));
+    EXPECT_EQ(HintAt(grid, GridCell(6, 1).x, GridCell(6, 1).y), "Second");
+    EXPECT_EQ(h.Key("data\\news\\news.inx", "1", "description"), "First");
+  }
   // Weather moved above News, and the end told once more.
   ASSERT_TRUE(Click("chanBut2"));
   ASSERT_TRUE(Click("speedMoveChanUp"));

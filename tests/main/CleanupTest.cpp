@@ -107,6 +107,56 @@ TEST_F(Cleanup, SweepKnowsTheNamesAsTheRecorderAndThePlugInsWriteThem) {
   EXPECT_EQ(deleted.size(), 4u);
 }
 
+TEST_F(Cleanup, SweepDeletesNothingWhileAListCannotBeRead) {
+  // Another program holds a channel's item file, or the channel list's,
+  // so that it cannot be read: any file may be one of its items.
+  for (const char* held : {"\\Data\\News\\News.inx", "\\Data\\TezData.inx"}) {
+    SCOPED_TRACE(held);
+    SetUp();
+    HANDLE file = CreateFileA((dir_ + held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::string refusal;
+    EXPECT_TRUE(SweepTempFolder(prog_, {}, &refusal).empty());
+    CloseHandle(file);
+    EXPECT_EQ(refusal, "The temporary files were kept: a list could not be read");
+    for (const char* f : {"news.tzx", "loose1.tzx", "memory.tzx"})
+      EXPECT_TRUE(FileExists(temp_ + f)) << f;
+    // Readable again, the lists' files are kept and the others go.
+    EXPECT_EQ(SweepTempFolder(prog_, {}, &refusal).size(), 4u);
+    EXPECT_EQ(refusal, "");
+    EXPECT_TRUE(FileExists(temp_ + "news.tzx"));
+    EXPECT_FALSE(FileExists(temp_ + "loose1.tzx"));
+  }
+}
+
+TEST_F(Cleanup, SweepJoinsTheShortAndLongNamesOfAFolder) {
+  // The temporary folder has a long name; the settings and the items name
+  // it long or short (a Recorder started from a short current folder).
+  const std::string longTemp = dir_ + "\\Data\\Temporary Files\\";
+  CreateDirectoryA(longTemp.c_str(), nullptr);
+  char shortName[MAX_PATH] = {};
+  ASSERT_GT(GetShortPathNameA(longTemp.c_str(), shortName, MAX_PATH), 0u);
+  const std::string shortTemp = shortName;
+  ASSERT_NE(shortTemp, longTemp);
+  struct Case {
+    std::string setting, named;
+  } cases[] = {{"..\\Data\\Temporary Files\\", shortTemp},
+               {shortTemp, longTemp}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    for (const char* f : {"news.tzx", "loose1.tzx"}) WriteText(longTemp + f, "x");
+    WriteText(prog_ + "\\TezParam.inx",
+              "[Folders]\r\ntempFolder=" + c.setting + "\r\ndataFolder=..\\Data\\\r\n");
+    WriteText(dir_ + "\\Data\\News\\News.inx",
+              "[Entry List]\r\nnumberEntries=1\r\n[1]\r\nlink=http://h/x\r\nnumberTempFiles=1\r\n"
+              "tempFile1=" + c.named + "news.tzx\r\n");
+    SweepTempFolder(prog_, {});
+    EXPECT_TRUE(FileExists(longTemp + "news.tzx"));
+    EXPECT_FALSE(FileExists(longTemp + "loose1.tzx"));
+  }
+}
+
 TEST_F(Cleanup, FreeSpaceCheckStopsARunBelowTheMinimum) {
   std::string shown;
   auto status = [&](const std::string& text, int seconds) {

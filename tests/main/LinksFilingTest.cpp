@@ -319,39 +319,122 @@ TEST_F(LinkFiling, QuestionAnsweredAfterPendingChangedFilesTheLinkItAsked) {
   EXPECT_EQ(pending->Count(), 0);
 }
 
-TEST_F(LinkFiling, TextsWithLineBreaksAreRefusedAndAFailedSaveIsSaid) {
-  std::vector<std::string> failures;
-  filer_->OnSaveFailed = [&](const std::string& list, const std::string& why) {
-    failures.push_back(list + ": " + why);
-  };
+TEST_F(LinkFiling, TextsNoListCanStoreAndListsThatCannotBeWrittenAddNothing) {
   TTezAddFileStuct r;
   r.listName = "Pending";
-  for (const char* link : {"http://h/a\r\n", "http://h/a\nhttp://h/b", "http://h/\rb"}) {
-    r.link = link;
-    EXPECT_FALSE(filer_->AddToList(r)) << link;
-    EXPECT_NE(filer_->Refusal().find("line break"), std::string::npos);
+  const std::string tooLong = "http://h/" + std::string(TLinkFiler::MaxLinkLength - 8, 'a');
+  struct Case {
+    const char* what;
+    std::string link, originalLink;
+  } cases[] = {{"line break", "http://h/a\r\n", ""},
+               {"line break", "http://h/a\nhttp://h/b", ""},
+               {"line break", "http://h/\rb", ""},
+               {"line break", "http://h/ok.mp3", "two\nlines"},
+               {"longer than 2083", tooLong, ""},
+               {"longer than 2083", "http://h/ok.mp3", tooLong}};
+  for (const Case& c : cases) {
+    r.link = c.link;
+    r.originalLink = c.originalLink;
+    EXPECT_FALSE(filer_->AddToList(r)) << c.link;
+    EXPECT_NE(filer_->Refusal().find(c.what), std::string::npos) << filer_->Refusal();
+    EXPECT_FALSE(filer_->RefusedForNow());
   }
-  r.link = "http://h/ok.mp3";
-  r.originalLink = "two\nlines";
-  EXPECT_FALSE(filer_->AddToList(r));
   EXPECT_EQ(List("Pending")->Count(), 0);
-  // What comes after is stored, and checked.
+  // The longest link is stored, and checked.
+  r.link = tooLong.substr(0, TLinkFiler::MaxLinkLength - 4) + ".mp3";
   r.originalLink = "";
   ASSERT_TRUE(filer_->AddToList(r));
-  EXPECT_TRUE(failures.empty());
-  EXPECT_EQ(TIniFile(List("Pending")->FilePath()).ReadString("1", "link", ""), "http://h/ok.mp3");
+  EXPECT_EQ(TIniFile(List("Pending")->FilePath()).ReadString("1", "link", ""), r.link);
   EXPECT_EQ(Check().section, "Music");
-  // A list that cannot be written says so; the item stays in memory. (A
-  // folder stands where the settings store writes the file's new text.)
-  CreateDirectoryA((List("News")->FilePath() + "." + std::to_string(GetCurrentProcessId()) + ".tmp")
-                       .c_str(),
-                   nullptr);
+  // A list that cannot be written now takes nothing, in memory or on disk,
+  // and says why. (A folder stands where the settings store writes the
+  // file's new text.)
+  const std::string blocker =
+      List("News")->FilePath() + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
+  CreateDirectoryA(blocker.c_str(), nullptr);
   r.listName = "News";
   r.link = "http://h/page.html";
+  EXPECT_FALSE(filer_->AddToList(r));
+  EXPECT_TRUE(filer_->RefusedForNow());
+  EXPECT_EQ(filer_->Refusal().rfind("Unable to write to ", 0), 0u) << filer_->Refusal();
+  EXPECT_EQ(List("News")->Count(), 0);
+  RemoveDirectoryA(blocker.c_str());
   ASSERT_TRUE(filer_->AddToList(r));
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0].rfind("News: ", 0), 0u) << failures[0];
+  Reload();
   EXPECT_EQ(List("News")->Count(), 1);
+}
+
+TEST_F(LinkFiling, AFullChannelTakesAFileOrALinkOnceItsOldestWentToDeleted) {
+  // News holds the most a list holds; a dropped file and a checked link
+  // each go in as its newest, and News keeps fifty.
+  std::string items = "[Entry List]\r\nnumberEntries=75\r\n";
+  for (int i = 1; i <= TContentSection::MaxItems; ++i)
+    items += "[" + std::to_string(i) + "]\r\nlink=http://h/old" + std::to_string(i) + ".html\r\n";
+  for (bool dropped : {true, false}) {
+    SCOPED_TRACE(dropped ? "a dropped file" : "a checked link");
+    SetUp();
+    list_->doNotSave = 1;  // the file is written behind its back
+    CreateDirectoryA("data\\News", nullptr);
+    WriteText("data\\News\\News.inx", items);
+    Reload();
+    if (dropped) {
+      TTezAddFileStuct r;
+      r.listName = "News";
+      r.localFileName = dir_ + "\\page.html";
+      ASSERT_TRUE(filer_->AddToList(r)) << filer_->Refusal();
+    } else {
+      AddPending("http://h/new.html");
+      EXPECT_EQ(Check().section, "News");
+      EXPECT_EQ(List("Rejected")->Count(), 0);
+    }
+    Reload();
+    TContentSection* news = List("News");
+    ASSERT_EQ(news->Count(), TLinkFiler::MaxChannelItems);
+    EXPECT_EQ(news->GetLink(1), "http://h/old27.html");
+    EXPECT_EQ(dropped ? news->GetLocalFileName(50) : news->GetLink(50),
+              dropped ? dir_ + "\\page.html" : "http://h/new.html");
+    ASSERT_EQ(List("Deleted")->Count(), TLinkFiler::MaxDeletedItems);
+    EXPECT_EQ(List("Deleted")->GetLink(20), "http://h/old26.html");
+    EXPECT_EQ(List("Pending")->Count(), 0);
+  }
+}
+
+TEST_F(LinkFiling, AnAcceptedLinkWhoseChannelCannotBeReadOrWrittenNowStaysPending) {
+  // Music's file held by another program: unreadable when Music was read
+  // again, or readable but not to be replaced.
+  for (bool readable : {false, true}) {
+    SCOPED_TRACE(readable ? "not writable" : "not readable");
+    SetUp();
+    list_->doNotSave = 1;  // the file is written behind its back
+    CreateDirectoryA("data\\Music", nullptr);
+    WriteText("data\\Music\\Music.inx",
+              "[Entry List]\r\nnumberEntries=1\r\n[1]\r\nlink=http://h/old.mp3\r\n");
+    AddPending("http://h/song.mp3");
+    HANDLE held = CreateFileA("data\\Music\\Music.inx", GENERIC_READ,
+                              readable ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Reload();
+    TLinkFiler::TReplyResult result = Check();
+    EXPECT_TRUE(result.kept);
+    EXPECT_TRUE(result.section.empty());
+    EXPECT_TRUE(filer_->RefusedForNow());
+    EXPECT_EQ(filer_->Refusal(), readable ? "Unable to write to " + List("Music")->FilePath()
+                                          : "the list could not be read now");
+    EXPECT_EQ(List("Pending")->Count(), 1);
+    EXPECT_EQ(List("Rejected")->Count(), 0);
+    EXPECT_EQ(List("Music")->Count(), readable ? 1 : 0);
+    CloseHandle(held);
+    // On disk too: it waits in Pending, and Music is as it was.
+    Reload();
+    EXPECT_EQ(List("Pending")->Count(), 1);
+    EXPECT_EQ(List("Music")->Count(), 1);
+    // Checked again once the file is free, it is filed.
+    EXPECT_EQ(Check().section, "Music");
+    Reload();
+    EXPECT_EQ(List("Pending")->Count(), 0);
+    ASSERT_EQ(List("Music")->Count(), 2);
+    EXPECT_EQ(List("Music")->GetLink(2), "http://h/song.mp3");
+  }
 }
 
 TEST_F(LinkFiling, NextCheckClosesAStuckAuthorizeWindowWhoseProgramWritesNoReply) {

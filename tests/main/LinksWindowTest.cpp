@@ -118,6 +118,16 @@ class LinksWindow : public ::testing::Test {
     KeyStroke('L');
     return PumpUntil([&] { return ClipboardText::Taken() > taken; }, 30000);
   }
+  // Shows the full window; true once its status line shows text.
+  bool FullWindowSays(const std::string& text) {
+    PostMessageA(main_, 0x464, 0, 1);
+    return PumpUntil([&] {
+      HWND status = FindControlByName(main_, "lblStatusLine");
+      char shown[256] = {};
+      GetWindowTextA(status, shown, sizeof shown);
+      return IsWindowVisible(status) && text == shown;
+    }, 30000);
+  }
   // The left edge of a door within the basket's picture.
   int DoorLeft(const char* name) {
     HWND door = FindControlByName(main_, name);
@@ -346,13 +356,53 @@ TEST_F(LinksWindow, LinksAreTakenWithoutTheirWhiteSpaceAndTextsOfMoreLinesAreRef
   EXPECT_TRUE(WaitCount("Pending", 0));
   EXPECT_EQ(Count("Rejected"), 0);
   // The full window says why the first was not taken.
-  PostMessageA(main_, 0x464, 0, 1);
-  EXPECT_TRUE(PumpUntil([&] {
-    HWND status = FindControlByName(main_, "lblStatusLine");
-    char text[256] = {};
-    GetWindowTextA(status, text, sizeof text);
-    return IsWindowVisible(status) && std::string(text) == "Not taken: the link holds a line break";
-  }, 30000));
+  EXPECT_TRUE(FullWindowSays("Not taken: the link holds a line break"));
+}
+
+TEST_F(LinksWindow, ALinkWhoseChannelIsHeldWhenItIsCheckedWaitsInPendingThroughAReload) {
+  // Music's file held by another program while the link is checked, and
+  // the channels read again meanwhile (the Refresh button, a run's end).
+  WriteText(ListFile("Music"),
+            "[Entry List]\r\nnumberEntries=1\r\n[1]\r\nlink=http://127.0.0.1/old.mp3\r\n");
+  for (bool readable : {true, false}) {
+    SCOPED_TRACE(readable ? "not writable" : "not readable");
+    HANDLE held = CreateFileA(ListFile("Music").c_str(), GENERIC_READ,
+                              readable ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4DF, 10, 0, SMTO_NORMAL, 10000, &result));
+    const std::string link = std::string("http://127.0.0.1/") + (readable ? "a" : "b") + ".mp3";
+    TestDataObject song = LinkData(link);
+    DropOnBasket(song);
+    // The check's answer is taken, then the link is checked again: a new
+    // request has no answer yet.
+    const std::string reply = in_.Path("CheckAuth.inx");
+    ASSERT_TRUE(PumpUntil([&] { return Key(reply, "Reply", "authorize") == "1"; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return Key(reply, "Reply", "authorize") == "<none>"; }, 30000));
+    ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4DF, 10, 0, SMTO_NORMAL, 10000, &result));
+    EXPECT_EQ(Count("Pending"), 1);
+    EXPECT_EQ(Count("Rejected"), 0);
+    CloseHandle(held);
+    EXPECT_EQ(Item("Music", 1, "link"), "http://127.0.0.1/old.mp3");
+    // Once the file is free the link is filed.
+    ASSERT_TRUE(WaitCount("Pending", 0));
+    ASSERT_TRUE(PumpUntil([&] { return Item("Music", readable ? 2 : 3, "link") == link; }, 30000))
+        << ReadText(ListFile("Music"));
+    EXPECT_EQ(Count("Rejected"), 0);
+  }
+}
+
+TEST_F(LinksWindow, APastedLinkLongerThanTheBoundIsNotTaken) {
+  const std::string longest = "http://127.0.0.1/" + std::string(2083 - 21, 'a') + ".mp3";
+  ASSERT_EQ(longest.size(), 2083u);
+  ASSERT_TRUE(Paste(longest + "a"));
+  ASSERT_TRUE(Paste(longest));
+  ASSERT_TRUE(WaitCount("Music", 1));
+  EXPECT_EQ(Item("Music", 1, "link"), longest);
+  EXPECT_TRUE(WaitCount("Pending", 0));
+  EXPECT_EQ(Count("Rejected"), 0);
+  // The full window says why the first was not taken.
+  EXPECT_TRUE(FullWindowSays("Not taken: the link is longer than 2083 characters"));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,18 +18,32 @@ struct Peer {
     static std::vector<std::pair<UINT, WPARAM>> got;
     return got;
   }
+  // The lParam of each message of Got(), in the same order.
+  static std::vector<LPARAM>& LParams() {
+    static std::vector<LPARAM> got;
+    return got;
+  }
   static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg >= WM_USER) Got().emplace_back(msg, wp);
+    if (msg >= WM_USER) {
+      Got().emplace_back(msg, wp);
+      LParams().push_back(lp);
+    }
     return DefWindowProcA(w, msg, wp, lp);
   }
   Peer() {
     Got().clear();
+    LParams().clear();
     window = OwnWindow("MainRunTestControl", "Brindale Control", Proc);
   }
   ~Peer() { DestroyWindow(window); }
   static bool Has(UINT msg, WPARAM wp) {
     for (auto& m : Got())
       if (m.first == msg && m.second == wp) return true;
+    return false;
+  }
+  static bool Has(UINT msg, WPARAM wp, LPARAM lp) {
+    for (size_t i = 0; i < Got().size() && i < LParams().size(); ++i)
+      if (Got()[i].first == msg && Got()[i].second == wp && LParams()[i] == lp) return true;
     return false;
   }
   HWND window;
@@ -47,12 +62,14 @@ inline const char kItems[] =
 // 2 "Sports" (inactive) and 3 "Weather" (active, one item), and started
 // with the full window shown. diskKeys are more keys of the media type
 // "Disk"; with them the file medium's player library is installed too.
-// files are more files of the installation (name, text), written last.
+// files are more files of the installation (name, text), written last;
+// beforeStart is done with the installation just before the program starts.
 struct Halvorn {
   Install in{AllFiles()};
   HANDLE process = nullptr;
   explicit Halvorn(const std::string& newsItems = kItems, const std::string& diskKeys = "",
-                   const std::vector<std::pair<std::string, std::string>>& files = {}) {
+                   const std::vector<std::pair<std::string, std::string>>& files = {},
+                   const std::function<void(const Install&)>& beforeStart = nullptr) {
     WriteSettings(in, 0);
     if (!diskKeys.empty()) {
       WriteText(in.Path("TezParam.inx"), ReadText(in.Path("TezParam.inx")) + diskKeys);
@@ -76,6 +93,7 @@ struct Halvorn {
               "[Entry List]\r\nnumberEntries=1\r\nmaxIndex=1\r\n"
               "[1]\r\nlink=http://example.invalid/w.wav\r\nrecStatus=1\r\nitemStatus=1\r\n");
     for (const auto& f : files) WriteText(in.Path(f.first), f.second);
+    if (beforeStart) beforeStart(in);
     process = StartHalvorn(in);
   }
   ~Halvorn() {
@@ -110,4 +128,34 @@ inline bool AnswerBox(const char* button, std::string& text) {
   HWND b = FindWindowExA(box, nullptr, "Button", button);
   if (!b) return false;
   return Click(b) && WaitUntil([box] { return !IsWindow(box) || !IsWindowVisible(box); }, 30000);
+}
+
+// Another program holding a file for a while (a virus scanner, a backup):
+// with readable, others may still read it but a write, which replaces it,
+// is refused; else they may neither read nor write it.
+struct HeldFile {
+  HANDLE handle;
+  HeldFile(const std::string& path, bool readable)
+      : handle(CreateFileA(path.c_str(), GENERIC_READ, readable ? FILE_SHARE_READ : 0, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~HeldFile() { Release(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  bool Held() const { return handle != INVALID_HANDLE_VALUE; }
+  void Release() {
+    if (Held()) CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+  }
+};
+
+// Waits until the status line shows a text that begins with start; false
+// after 30 s, with the text it showed last in shown.
+inline bool StatusLineSays(const std::string& start, std::string* shown = nullptr) {
+  std::string text;
+  bool said = WaitUntil([&] {
+    text = Shown("lblStatusLine") ? TextOf("lblStatusLine") : "";
+    return text.compare(0, start.size(), start) == 0;
+  }, 30000);
+  if (shown) *shown = text;
+  return said;
 }

@@ -13,6 +13,7 @@
 #include "DllManager.h"
 #include "HalvornOptions.h"
 #include "IniFiles2.h"
+#include "ListChange.h"
 #include "PreviewText.h"
 #include "TezMMBut.h"
 
@@ -266,6 +267,53 @@ TEST_F(Model, AListWhoseFileCouldNotBeReadIsNeverSavedOverIt) {
   EXPECT_EQ(Key(path, "2", "description"), "mine");
   EXPECT_EQ(Key(path, "4", "link"), "http://a/4");
   items.doNotSave = 1;
+}
+
+// An item moved from one list to another while another program holds the
+// second list's file: both lists stay as they were, in memory and on disk,
+// with the item's file; once the file is free the move is written whole.
+TEST_F(Model, AChangeOfTwoListsIsWrittenWholeOrNotAtAll) {
+  for (const char* d : {"data\\From", "data\\To"}) CreateDirectoryA(d, nullptr);
+  const std::string from = Data() + "From\\From.inx", to = Data() + "To\\To.inx";
+  const std::string file = Data() + "mine.wav";
+  WriteText(file, "RIFF");
+  WriteText(from, "[Entry List]\r\nnumberEntries=2\r\n[1]\r\nlink=a\r\n[2]\r\nlink=b\r\n"
+                  "fileCreatedByBrindale=1\r\nlocalFileName=" + file + "\r\n");
+  WriteText(to, "[Entry List]\r\nnumberEntries=1\r\n[1]\r\nlink=t\r\n");
+  const std::string fromText = ReadText(from);
+  TContentSection source(Data(), "From", "From\\", "From.inx");
+  TContentSection target(Data(), "To", "To\\", "To.inx");
+  auto move = [&] {
+    TListChange change;
+    change.Include(&source);
+    change.Include(&target);
+    TStringList lines;
+    source.CopyItemTo(2, lines);
+    target.SetItemFrom(target.AddItem(), lines);
+    change.DeleteAfter({file});
+    source.DeleteItem(2, false);
+    std::string why;
+    bool written = change.Commit(why);
+    return written ? std::string() : why;
+  };
+  HANDLE held = CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(move(), "Unable to write to " + source.FilePath());
+  CloseHandle(held);
+  EXPECT_EQ(source.Count(), 2);
+  EXPECT_EQ(target.Count(), 1);
+  EXPECT_FALSE(source.Unsaved());
+  EXPECT_FALSE(target.Unsaved());
+  EXPECT_EQ(ReadText(from), fromText);
+  // The list written first is written back.
+  EXPECT_EQ(Key(to, "Entry List", "numberEntries"), "1");
+  EXPECT_EQ(Key(to, "2", "link"), "<none>");
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_EQ(move(), "");
+  EXPECT_EQ(Key(from, "Entry List", "numberEntries"), "1");
+  EXPECT_EQ(Key(to, "2", "link"), "b");
+  EXPECT_FALSE(FileExists(file));
 }
 
 // A reader of another program holds the file without letting it be

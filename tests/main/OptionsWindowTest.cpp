@@ -732,6 +732,24 @@ TEST_F(OptionsWindow, ExitSavesTheEditsOfThePageShown) {
   EXPECT_EQ(Key(in_.Path("TezParam.inx"), "Update", "autoUpdateActive"), "0");
 }
 
+TEST_F(OptionsWindow, AnOptionAnotherProgramWroteIsNotWrittenBackByOkOrByTheExit) {
+  // The controller's update offer turns the checks off without telling
+  // the program, while its options are shown; the user changes another
+  // option.
+  OpenOptions();
+  ASSERT_TRUE(Checked("chkAutoUpdate"));
+  const std::string param = in_.Path("TezParam.inx");
+  WritePrivateProfileStringA("Update", "autoUpdateActive", "0", param.c_str());
+  Tab(1);
+  Type("cmbMediaLength", "80");
+  Press(C("btnOkOptions"));
+  ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
+  EXPECT_EQ(Key(param, "Disk", "mediaLength"), "80");
+  EXPECT_EQ(Key(param, "Update", "autoUpdateActive"), "0");
+  CloseProgram();
+  EXPECT_EQ(Key(param, "Update", "autoUpdateActive"), "0");
+}
+
 TEST_F(OptionsWindow, AMediaPanelEditDroppedBySettingsChangeOrCancelIsNotSavedAtExit) {
   OpenOptions();
   Tab(1);

@@ -192,6 +192,29 @@ TEST(MainRunDisplay, SaveRequestAndAStartThatTheControllerIgnores) {
   EXPECT_TRUE(Shown("lblStatusLine"));
 }
 
+namespace {
+// The debug viewer, whose window the program greets first as it starts:
+// the greeting asks it for the channels, before the program is ready.
+struct EarlyAsker {
+  static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_COPYDATA)
+      PostMessageA(reinterpret_cast<HWND>(wp), kSaveChannels, kChannelsSaved, 0);
+    return DefWindowProcA(w, msg, wp, lp);
+  }
+  HWND window = OwnWindow("MainTestDebugViewer", "Brindale Debug Viewer", Proc);
+  ~EarlyAsker() { DestroyWindow(window); }
+};
+}  // namespace
+
+TEST(MainRunDisplay, ASaveRequestBeforeTheWindowIsReadyIsAnsweredOnceItIs) {
+  Peer peer;
+  EarlyAsker asker;
+  Halvorn h;
+  ASSERT_TRUE(h.Ready());
+  EXPECT_TRUE(WaitUntil([] { return Peer::Has(kChannelsSaved, 0, 0); }, 30000));
+  EXPECT_EQ(h.Key("data\\TezData.inx", "Entry List", "numberEntries"), "2");
+}
+
 TEST(MainRunDisplay, ChannelButtonsAndGridCommandsChangeTheFiles) {
   Peer peer;
   Halvorn h;
