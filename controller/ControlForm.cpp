@@ -74,7 +74,9 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "TForm1") {
   TezWebLabel1->SetParent(this);
   TrayIcon1 = Make<TTrayIcon>(this, "TrayIcon1");
   TrayIcon1->SetInterval(500);
-  TrayIcon1->OnDblClick = [this](TObject* s) { TrayIcon1DblClick(s); };
+  TrayIcon1->OnDblClick = [this](TObject* s) {
+    WithTraceFailuresAfter([&] { TrayIcon1DblClick(s); });
+  };
   MakePopupMenu();
 
   msgSendMain = Make<TMsgSend>(this, "msgSendMain");
@@ -93,10 +95,13 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "TForm1") {
   JustOne1 = Make<TJustOne>(this, "JustOne1");
   JustOne1->BeforeClose = [this](TObject* s) { JustOne1BeforeClose(s); };
 
-  timerCheckScheduler = MakeTimer(this, "timerCheckScheduler", 10000, true,
-                                  [this] { timerCheckSchedulerTimer(); });
-  m_timerWaitForRecorderEnd = MakeTimer(this, "m_timerWaitForRecorderEnd", 100, false,
-                                        [this] { m_timerWaitForRecorderEndTimer(); });
+  // A timer's tick is a step of its own, as each message is.
+  timerCheckScheduler = MakeTimer(this, "timerCheckScheduler", 10000, true, [this] {
+    WithTraceFailuresAfter([this] { timerCheckSchedulerTimer(); });
+  });
+  m_timerWaitForRecorderEnd = MakeTimer(this, "m_timerWaitForRecorderEnd", 100, false, [this] {
+    WithTraceFailuresAfter([this] { m_timerWaitForRecorderEndTimer(); });
+  });
   tmStartUpDelay = MakeTimer(this, "tmStartUpDelay", 1000, false, [this] {
     tmStartUpDelay->SetEnabled(false);
   });
@@ -123,7 +128,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "TForm1") {
     if (msg.WParam) ExitSteps();
   });
 
-  OnCreate = [this](TObject*) { FormCreate(); };
+  OnCreate = [this](TObject*) { WithTraceFailuresAfter([this] { FormCreate(); }); };
   FormCreated();
 }
 
@@ -321,10 +326,11 @@ void TForm1::ExitSteps() {
     CloseHelp(this);
     StopCaddrel();
   } catch (...) {
-    // An exit broken off by an error (a trace that cannot be written) can
-    // be asked for again.
+    // An exit broken off by an error can be asked for again.
     exiting_ = false;
     throw;
   }
+  // Told before the end: no box shows once the application terminates.
+  TellTraceFailure();
   Application->Terminate();
 }

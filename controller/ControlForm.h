@@ -27,7 +27,7 @@
 #include "Utils.h"
 
 // Sets a flag for a scope and clears it when the scope ends, whatever way
-// it ends (a trace that cannot be written raises).
+// it ends.
 class FlagScope {
  public:
   explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
@@ -102,6 +102,11 @@ class TForm1 : public TForm {
   // Where a run stands, for the tray and the main program.
   const TRecorderState& RecorderState() const { return recorderState_; }
 
+ protected:
+  // Every message of the window is a step that a trace file that cannot
+  // be written does not break off.
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
  private:
   // Start-up and shutdown (ControlForm.cpp).
   void FormCreate();
@@ -114,10 +119,13 @@ class TForm1 : public TForm {
   void ShowIntro();
 
   // Trace file and messages to the main program (ControlViews.cpp).
+  // A trace file that cannot be written breaks off nothing: the failure is
+  // told to the user once the step under way is done, and once only until
+  // the file takes lines again.
   void Trace(const std::string& text);
-  // Runs a step that a trace file that cannot be written must not break
-  // off: the first such failure is raised once the step is done.
+  // Runs one step of the controller (a message, a timer, a menu command).
   void WithTraceFailuresAfter(const std::function<void()>& step);
+  void TellTraceFailure();
   bool SendToMain(UINT message, WPARAM wParam = 0, bool sendNow = false, LPARAM lParam = 0);
   void PostToSelf(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   void OpenView(int view);
@@ -134,6 +142,9 @@ class TForm1 : public TForm {
   void InstallRunMessages();
   void OnStartSession(WPARAM mode);
   void OnStopSession();
+  // The main program's answer to a save request (or the controller's own):
+  // whether it is taken for a start.
+  bool AnswerTaken(WPARAM mode);
   void OnChannelsSaved(WPARAM mode, bool saved);
   void OnRecorderReport(WPARAM code, LPARAM value);
   void OnSchedStart();
@@ -219,8 +230,11 @@ class TForm1 : public TForm {
   int lastDate_ = 0;
   bool caddrelRestartWaiting_ = false;  // a settings change came during a run
   bool caddrelRestarting_ = false;
-  int traceFailuresAfter_ = 0;          // steps under way that defer trace failures
-  std::exception_ptr traceFailure_;
+  int answerAwaited_ = -1;              // mode of the start that awaits its answer
+  int lateAnswers_ = 0;                 // answers still to come for dropped starts
+  int steps_ = 0;                       // steps under way
+  std::exception_ptr traceFailure_;     // to be told once the steps are done
+  bool traceFailureTold_ = false;       // and not yet over
 
   // Schedule and media settings.
   int schedActive_ = 1;

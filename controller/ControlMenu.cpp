@@ -22,7 +22,7 @@ void TForm1::MakePopupMenu() {
     auto* item = new TMenuItem(this);
     if (name) item->SetName(name);
     item->SetCaption(caption);
-    if (click) item->OnClick = [click](TObject*) { click(); };
+    if (click) item->OnClick = [this, click](TObject*) { WithTraceFailuresAfter(click); };
     PopupMenu1->Items()->Add(item);
     return item;
   };

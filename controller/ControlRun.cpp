@@ -17,15 +17,19 @@ bool RecorderWindow() { return FindWindowA(nullptr, kRecorderCaption) != nullptr
 void TForm1::InstallRunMessages() {
   SetMessageMethod(WM_TEZ_START_SESSION, [this](TMessage& m) { OnStartSession(m.WParam); });
   SetMessageMethod(WM_TEZ_STOP_SESSION, [this](TMessage&) { OnStopSession(); });
-  SetMessageMethod(WM_TEZ_CHANNELS_SAVED, [this](TMessage& m) {
-    // A trace that cannot be written does not break off the start: the
-    // Recorder is commanded, or ended, and the failure told after.
-    WithTraceFailuresAfter([&] { OnChannelsSaved(m.WParam, m.LParam == 0); });
-  });
+  SetMessageMethod(WM_TEZ_CHANNELS_SAVED,
+                   [this](TMessage& m) { OnChannelsSaved(m.WParam, m.LParam == 0); });
   SetMessageMethod(WM_TEZ_RECORDER_REPORT,
                    [this](TMessage& m) { OnRecorderReport(m.WParam, m.LParam); });
   SetMessageMethod(WM_TEZ_RECORDER_COMMAND, [this](TMessage& m) {
-    if (m.WParam == 0) reportWindow_ = reinterpret_cast<HWND>(m.LParam);
+    if (m.WParam != 0) return;
+    const HWND window = reinterpret_cast<HWND>(m.LParam);
+    // Reports passed on to the controller itself would come round for ever.
+    if (window == Handle()) {
+      Trace("Report window refused: the controller's own");
+      return;
+    }
+    reportWindow_ = window;
   });
   SetMessageMethod(WM_TEZ_SETTINGS_CHANGED, [this](TMessage&) { OnSettingsChanged(); });
   SetMessageMethod(WM_TEZ_MAIN_STARTED, [this](TMessage&) {
@@ -85,6 +89,7 @@ void TForm1::OnStartSession(WPARAM mode) {
     // The start goes on when the main program answers; meanwhile no second
     // start is taken.
     SetRecorderState(recorderState_, recorderState_.kind, 7);
+    answerAwaited_ = static_cast<int>(mode);
     if (!SendToMain(WM_TEZ_SAVE_CHANNELS, WM_TEZ_CHANNELS_SAVED, false,
                     static_cast<LPARAM>(mode)))
       PostToSelf(WM_TEZ_CHANNELS_SAVED, mode);
@@ -155,12 +160,30 @@ bool TForm1::StartRecorder() {
   return false;
 }
 
-void TForm1::OnChannelsSaved(WPARAM mode, bool saved) {
-  if (startInProgress_) return;
+bool TForm1::AnswerTaken(WPARAM mode) {
+  const bool awaited = answerAwaited_ == static_cast<int>(mode);
+  const int state = recorderState_.state;
+  const char* refused = nullptr;
   if (exiting_) {
-    Trace("Run start ignored: the controller exits");
-    return;
+    refused = "the controller exits";
+  } else if (startInProgress_ || m_timerWaitForRecorderEnd->Enabled() ||
+             (state >= 1 && state <= 3) || (state == 7 && answerAwaited_ < 0)) {
+    // A late answer, or a second one, never lands on a run.
+    refused = "a run is under way";
+  } else if (!awaited && (answerAwaited_ >= 0 || lateAnswers_ > 0)) {
+    // The answer of a start that was dropped, or of another mode.
+    refused = "the answer of another start";
   }
+  if (awaited)
+    answerAwaited_ = -1;
+  else if (lateAnswers_ > 0)
+    --lateAnswers_;
+  if (refused) Trace(std::string("Run start ignored: ") + refused);
+  return refused == nullptr;
+}
+
+void TForm1::OnChannelsSaved(WPARAM mode, bool saved) {
+  if (!AnswerTaken(mode)) return;
   FlagScope inProgress(startInProgress_);
   PostToSelf(WM_TEZ_UPDATE_CANCEL);
   DropMainQueue();

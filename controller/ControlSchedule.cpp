@@ -48,6 +48,12 @@ void TForm1::timerCheckSchedulerTimer() {
   }
   if (!FindWindowA(nullptr, "Recorder") && !startInProgress_ &&
       !m_timerWaitForRecorderEnd->Enabled()) {
+    // A start whose answer has not come is dropped: should the answer come
+    // after all, it starts nothing.
+    if (answerAwaited_ >= 0) {
+      answerAwaited_ = -1;
+      ++lateAnswers_;
+    }
     SetRecorderState(recorderState_, recorderState_.kind, 0);
     UpdateTrayIcon();
     recorderState_.kind = 0;

@@ -6,30 +6,43 @@
 #include "WinExc32.h"
 
 void TForm1::Trace(const std::string& text) {
-  // A trace file that cannot be written (locked, no permission) raises
-  // EInOutError: it ends the handler that traces, and the application's
-  // exception handler tells the user; within a step that must not break
-  // off, only once the step is done.
   try {
     WriteTrace(GetCurrentDir() + "\\pellomar.log", text, false, 500000);
+    traceFailureTold_ = false;
   } catch (const EInOutError&) {
-    if (traceFailuresAfter_ == 0) throw;
-    if (!traceFailure_) traceFailure_ = std::current_exception();
+    if (traceFailureTold_ || traceFailure_) return;
+    traceFailure_ = std::current_exception();
+    if (steps_ == 0) TellTraceFailure();
   }
 }
 
 void TForm1::WithTraceFailuresAfter(const std::function<void()>& step) {
-  ++traceFailuresAfter_;
+  ++steps_;
   try {
     step();
   } catch (...) {
-    --traceFailuresAfter_;
+    --steps_;
     throw;
   }
-  if (--traceFailuresAfter_ > 0 || !traceFailure_) return;
+  if (--steps_ == 0) TellTraceFailure();
+}
+
+void TForm1::TellTraceFailure() {
+  if (!traceFailure_ || (ComponentState() & csDestroying)) return;
   std::exception_ptr failure = traceFailure_;
   traceFailure_ = nullptr;
-  std::rethrow_exception(failure);
+  traceFailureTold_ = true;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    Application->HandleException(e);
+  }
+}
+
+LRESULT TForm1::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = 0;
+  WithTraceFailuresAfter([&] { result = TForm::WndProc(msg, wp, lp); });
+  return result;
 }
 
 void TForm1::PostToSelf(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -57,6 +70,12 @@ bool TForm1::SendToMain(UINT message, WPARAM wParam, bool sendNow, LPARAM lParam
 
 void TForm1::OpenView(int view) {
   if (openingView_) return;
+  // The exit closes the main program: none is opened again behind it,
+  // which would be left without a controller.
+  if (exiting_) {
+    Trace("View not opened: the controller exits");
+    return;
+  }
   FlagScope opening(openingView_);
   if (SendToMain(WM_TEZ_CHANGE_VIEW, static_cast<WPARAM>(view), false, 1)) {
     SendToMain(WM_TEZ_RECORDER_STATE, PackRecorderState(recorderState_));

@@ -178,8 +178,12 @@ void TTrayIcon::SetActive(bool active) {
 }
 
 void TTrayIcon::SetHint(const std::string& hint) {
-  if (hint == hint_) return;
-  hint_ = hint;
+  {
+    // The animation thread reads the hint for the tip under the lock.
+    Guard guard(&lock_);
+    if (hint == hint_) return;
+    hint_ = hint;
+  }
   IconChanged();
 }
 

@@ -103,7 +103,7 @@ class TTrayIcon : public TComponent {
   bool active_ = true;
   bool animated_ = false;
   int interval_ = 150;
-  std::string hint_;
+  std::string hint_;  // written under the lock; read by the animation thread
   TIcon icon_;
   TIconList icons_;
   std::atomic<int> frame_{-1};

@@ -1,5 +1,6 @@
-// The controller's form in this process, its tray menu opened and an item
-// reached by the mouse: the application hint follows the item under it.
+// The controller's form in this process: its tray menu opened and an item
+// reached by the mouse, the application hint following the item under it;
+// the tray hint that shows the daily recording time.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -86,6 +87,39 @@ TEST(ControllerMenuHint, AutomaticRecordingItemSetsTheApplicationHint) {
   EXPECT_TRUE(shown);
   EXPECT_TRUE(cleared);
   Application->OnHint = nullptr;
+  delete form;
+}
+
+// The form in this process, in the folder; null when it cannot be made
+// there.
+TForm1* MakeForm(const ControllerFolder& f) {
+  if (f.Controller() || !SetCurrentDirectoryA(f.Path().c_str())) return nullptr;
+  Application->Initialize();
+  auto* form = new TForm1(Application);
+  return f.Controller() ? form : nullptr;
+}
+
+TEST(ControllerMenuHint, ScheduleTimeOutOfRangeTakesTheDefault) {
+  ControllerFolder f("schedrange", {"Caddrel.exe", "HalvornPeer.exe", "HalvornBasket.dll",
+                                    "TezIniManager.dll"});
+  f.SetParam("AutoUpdate", "active", "1");
+  ASSERT_TRUE(f.StartPeer());  // the form opens the basket at its start
+  TForm1* form = MakeForm(f);
+  ASSERT_NE(form, nullptr);
+  const struct {
+    const char* hour;
+    const char* min;
+    const char* shown;
+  } cases[] = {{"13", "75", "6:30 AM"}, {"-1", "-1", "6:30 AM"}, {"0", "59", "12:59 AM"},
+               {"12", "60", "12:30 AM"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.hour) + ":" + c.min);
+    f.SetParam("AutoUpdate", "hour", c.hour);
+    f.SetParam("AutoUpdate", "min", c.min);
+    SendMessageA(form->Handle(), 1227, 0, 0);  // the settings changed
+    EXPECT_EQ(form->TrayIcon1->Hint(),
+              std::string("Brindale - Automatic recording active ") + c.shown);
+  }
   delete form;
 }
 

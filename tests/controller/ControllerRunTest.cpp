@@ -384,6 +384,27 @@ TEST(ControllerRun, SettingsChangedDuringARunRestartTheDeviceProgramAfterIt) {
   EXPECT_GE(f.FindLine("Caddrel.log", "COMMAND 20"), 0);
 }
 
+TEST(ControllerRun, AnswerToASaveRequestIsNotTakenDuringARunOrItsKillWait) {
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "in the kill wait" : "during the run");
+    ControllerFolder f(stop ? "lateanswerstop" : "lateanswer");
+    ASSERT_TRUE(StartWithOneItem(f, 3.0));
+    f.Post(kStartSession, 0);
+    ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1238 3 0", 90000));
+    if (stop) f.Post(kStopSession);
+    // The main program's answer comes again, late (as to a start that the
+    // schedule check dropped).
+    f.Post(1277, 0);
+    ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1247 10", 120000)) << "waited 120 s for the run's end";
+    EXPECT_GE(f.FindLine(kPeer, "MSG 1225"), 0);
+    EXPECT_LT(f.FindLine(kPeer, "MSG 1226"), 0);
+    EXPECT_GE(f.CountTraces("Run start ignored: a run is under way"), 1);
+    if (!stop) {
+      EXPECT_EQ(f.Key("data\\news\\news.inx", "1", "recStatus"), "4");
+    }
+  }
+}
+
 TEST(ControllerRun, ItemInErrorLeavesTheRunGoing) {
   ControllerFolder f("itemerror");
   f.WriteItems({f.HttpItem("first.wav", 1000, 0.5), f.MissingHttpItem("gone.wav"),

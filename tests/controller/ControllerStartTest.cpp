@@ -269,6 +269,123 @@ TEST(ControllerStart, ExitWhileTheIntroShowsStartsNothingMore) {
   EXPECT_FALSE(ProgramRunning("Caddrel.exe"));
 }
 
+TEST(ControllerStart, BasketAskedForDuringTheExitStartsNoMainProgram) {
+  for (const bool secondStart : {false, true}) {
+    SCOPED_TRACE(secondStart ? "a second start" : "a posted request");
+    ControllerFolder f(secondStart ? "exitbasketstart" : "exitbasket", kNoRecorder);
+    // The main program, were it started: it notes its start in the log.
+    f.LinkAs("HalvornPeer.exe", "Halvorn.exe");
+    f.Write("Caddrel.inx", "[Device]\r\nignoreClose=1\r\n");  // the exit waits for it
+    ASSERT_TRUE(f.StartPeer());
+    HANDLE controller = f.Start("Pellomar.exe", "/GETDIR");
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(f.WaitForLine("Caddrel.log", "REGISTER", 30000));
+    f.Post(WM_CLOSE);
+    // The exit has closed the main program and waits for the device
+    // program, handling messages.
+    ASSERT_TRUE(f.WaitForLine("Caddrel.log", "CLOSE IGNORED", 30000));
+    ASSERT_TRUE(WaitForWindow("Brindale Media Manager", false, 30000));
+    ASSERT_NE(f.Controller(), nullptr) << "the exit ended before the request";
+    if (secondStart) {
+      HANDLE second = f.Start("Pellomar.exe", "/GETDIR");
+      ASSERT_NE(second, nullptr);
+      EXPECT_EQ(WaitForSingleObject(second, 30000), WAIT_OBJECT_0);
+    } else {
+      f.Post(1474);
+    }
+    EXPECT_EQ(WaitForSingleObject(controller, 60000), WAIT_OBJECT_0) << "the controller did not end";
+    EXPECT_GE(f.CountTraces("View not opened: the controller exits"), 1);
+    EXPECT_EQ(f.CountLines(kPeer, "START"), 1);
+    EXPECT_EQ(FindWindowA(nullptr, "Brindale Media Manager"), nullptr);
+    EndWindowProcess("Brindale Media Manager");
+  }
+}
+
+TEST(ControllerStart, LateAnswerToADroppedStartStartsNothing) {
+  ControllerFolder f("droppedstart", kNoRecorder);
+  f.Write("HalvornPeer.inx", "[Peer]\r\nnoSave=1\r\n");  // the test answers for it
+  ASSERT_TRUE(f.StartPeer());
+  ASSERT_TRUE(f.StartController());
+  f.Post(kStartSession, 0);
+  ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1276 1277 0", 30000));
+  // Unanswered, the start is dropped at the next schedule tick: the main
+  // program hears of the idle state.
+  const int asked = f.FindLine(kPeer, "MSG 1276 1277 0");
+  const DWORD start = GetTickCount();
+  while (f.FindLine(kPeer, "MSG 1238 0 0", asked) < 0 && GetTickCount() - start < 30000)
+    Sleep(100);
+  ASSERT_GT(f.FindLine(kPeer, "MSG 1238 0 0", asked), asked) << "waited 30 s for the drop";
+  // The answer comes after all: it belongs to no start.
+  f.Post(1277, 0);
+  ASSERT_TRUE(f.Handled()) << "the controller did not pass on a message within 60 s";
+  EXPECT_LT(f.FindLine(kPeer, "MSG 1226"), 0);
+  EXPECT_EQ(f.CountTraces("Recorder not started"), 0);
+  // The next start takes its own answer (queued behind it, before any tick).
+  f.Post(kStartSession, 0);
+  f.Post(1277, 0);
+  EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1226", 30000)) << "waited 30 s for the failed start";
+  EXPECT_EQ(f.CountLines(kPeer, "MSG 1276 1277 0"), 2);
+}
+
+TEST(ControllerStart, OwnWindowIsRefusedAsTheReportWindow) {
+  ControllerFolder f("ownreports", kNoRecorder);
+  ASSERT_TRUE(f.StartPeer());
+  ASSERT_TRUE(f.StartController());
+  f.Post(kRecorderCommand, 0, reinterpret_cast<LPARAM>(f.Controller()));
+  f.Post(kRecorderReport, 1, 3);  // recording: the main program is told once
+  // A report passed on to the controller itself would come round again
+  // before each of these.
+  ASSERT_TRUE(f.Handled() && f.Handled()) << "the controller did not pass on a message in time";
+  EXPECT_EQ(f.CountLines(kPeer, "MSG 1235"), 1);
+  EXPECT_GE(f.CountTraces("Report window refused"), 1);
+}
+
+TEST(ControllerStart, RecorderThatShowsNoWindowIsEndedAndItsStartKeepsItsState) {
+  ControllerFolder f("recordernowindow", kNoRecorder);
+  f.LinkAs("RecorderStandIn.exe", "Recorder.exe");
+  f.Write("RecorderStandIn.inx", "[Recorder]\r\nnoWindow=1\r\n");
+  ASSERT_TRUE(f.StartPeer());
+  ASSERT_TRUE(f.StartController());
+  f.Post(kStartSession, 0);
+  // The controller waits 14 s for the window, then ends the program.
+  ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1226", 90000)) << "waited 90 s for the failed start";
+  EXPECT_FALSE(ProgramRunning("Recorder.exe"));
+  // The wait outlasted a schedule tick, which left the start alone: the
+  // idle state is told once, at the failure.
+  const int asked = f.FindLine(kPeer, "MSG 1276 1277 0"), failed = f.FindLine(kPeer, "MSG 1226");
+  ASSERT_GE(asked, 0);
+  int idle = 0;
+  for (int at = f.FindLine(kPeer, "MSG 1238 0 0", asked); at >= 0 && at < failed;
+       at = f.FindLine(kPeer, "MSG 1238 0 0", at + 1))
+    ++idle;
+  EXPECT_EQ(idle, 1);
+}
+
+TEST(ControllerStart, RunOfARecorderThatLingersAfterItsWindowEndsWell) {
+  ControllerFolder f("recorderlingers", kNoRecorder);
+  f.LinkAs("RecorderStandIn.exe", "Recorder.exe");
+  // Its process stays 25 s after its window: schedule ticks come meanwhile.
+  f.Write("RecorderStandIn.inx", "[Recorder]\r\nlinger=25000\r\n");
+  ASSERT_TRUE(f.StartPeer());
+  ASSERT_TRUE(f.StartController());
+  f.Post(kStartSession, 100);  // play all: kind 1
+  ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1238 19 0", 60000)) << "waited 60 s for the play run";
+  f.Post(kStopSession);
+  ASSERT_TRUE(WaitForWindow("Recorder", false, 30000));
+  ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1225", 90000)) << "waited 90 s for the run's end";
+  // Kind and state stayed until the process ended: the play run ended well.
+  const std::vector<std::string> lines = f.Lines(kPeer);
+  const int playing = f.FindLine(kPeer, "MSG 1238 19 0"), ended = f.FindLine(kPeer, "MSG 1225");
+  ASSERT_LT(playing, ended);
+  std::vector<std::string> states;
+  for (int i = playing; i < ended; ++i) {
+    const std::string& line = lines[size_t(i)];
+    if (line.compare(0, 9, "MSG 1238 ") == 0)
+      states.push_back(line.substr(0, line.find_last_not_of("\r") + 1));
+  }
+  EXPECT_EQ(states, (std::vector<std::string>{"MSG 1238 19 0", "MSG 1238 20 0"}));
+}
+
 TEST(ControllerStart, MessagesPassedOnToTheMainProgram) {
   ControllerFolder f("tomain", kNoRecorder);
   ASSERT_TRUE(f.StartPeer());
@@ -325,24 +442,52 @@ HANDLE LockTrace(const ControllerFolder& f) {
                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Answers the trace's error boxes, from box on, while more come: each
-// tells the I/O error. With passedOn, after each answer the controller is
-// to pass on a message: whatever traced before it has its box by then.
+// Answers one of the trace's error boxes: it tells the I/O error.
+void AnswerTraceError(HWND box, std::vector<HWND>* answered) {
+  char text[256] = {};
+  GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+  EXPECT_STREQ(text, "I/O error 32");
+  ASSERT_TRUE(PressToClose(box, "OK"));
+  answered->push_back(box);
+  ASSERT_LT(answered->size(), 20u);
+}
+
+// Answers the trace's error boxes, from box on, while more come. With
+// passedOn, after each answer the controller is to pass on a message:
+// whatever traced before it has its box by then.
 void AnswerTraceErrors(DWORD controller, HWND box, std::vector<HWND>* answered,
                        const ControllerFolder* passedOn = nullptr) {
   for (; box; box = ErrorBox(controller, *answered)
                         ? WaitForErrorBox(controller, *answered, 30000)
                         : nullptr) {
-    char text[256] = {};
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-    EXPECT_STREQ(text, "I/O error 32");
-    ASSERT_TRUE(PressToClose(box, "OK"));
-    answered->push_back(box);
-    ASSERT_LT(answered->size(), 20u);
+    ASSERT_NO_FATAL_FAILURE(AnswerTraceError(box, answered));
     if (passedOn) {
       ASSERT_TRUE(passedOn->Handled()) << "the controller did not pass on a message within 60 s";
     }
   }
+}
+
+// Answers the trace's error boxes as they come until done() holds; false
+// when it does not within ms.
+template <class Done>
+bool AnswerTraceErrorsUntil(DWORD controller, std::vector<HWND>* answered, DWORD ms, Done done) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > ms) return false;
+    HWND box = ErrorBox(controller, *answered);
+    if (box && IsWindowVisible(box)) {
+      AnswerTraceError(box, answered);
+      if (::testing::Test::HasFatalFailure()) return false;
+    }
+    Sleep(100);
+  }
+  return true;
+}
+
+DWORD ProcessOf(HWND window) {
+  DWORD id = 0;
+  GetWindowThreadProcessId(window, &id);
+  return id;
 }
 
 TEST(ControllerStart, TraceFileThatCannotBeWrittenIsReportedAndTheNextStartWorks) {
@@ -408,6 +553,106 @@ TEST(ControllerStart, TraceThatCannotBeWrittenWhileTheRecorderStartsLeavesTheRun
   EXPECT_LT(f.FindLine(kPeer, "MSG 1226"), 0);
   EXPECT_EQ(f.Key("data\\news\\news.inx", "1", "recStatus"), "4");
   EXPECT_TRUE(WaitForWindow("Recorder", false, 30000));
+}
+
+// With the main program closed every message to it is traced as lost, and
+// the trace file is held: each step still ends whole, and the user hears of
+// the file once.
+
+// The controller alone, up to its device program's port; its process.
+HANDLE StartWithoutMainProgram(ControllerFolder& f) {
+  HANDLE process = f.Start("Pellomar.exe", "/GETDIR");
+  if (!process || !WaitForWindow("Brindale Control", true, 30000) ||
+      !f.WaitForLine("Caddrel.log", "COMMAND 10 1", 30000))
+    return nullptr;
+  return process;
+}
+
+TEST(ControllerStart, HeldTraceWithTheMainProgramClosedLeavesATrayStartRecording) {
+  ControllerFolder f("heldstart");
+  f.SetParam("Recorder", "optionPlayOpening", "0");
+  f.WriteItems({f.HttpItem("first.wav", 1000, 0.5), f.HttpItem("second.wav", 2000, 0.5)});
+  ASSERT_NE(StartWithoutMainProgram(f), nullptr);
+  const DWORD controller = ProcessOf(f.Controller());
+  HANDLE lock = LockTrace(f);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  f.Post(kStartSession, 0);  // as "&Record Now" does
+  auto recorded = [&f] {
+    return f.Key("data\\news\\news.inx", "1", "recStatus") == "4" &&
+           f.Key("data\\news\\news.inx", "2", "recStatus") == "4" &&
+           !FindWindowA(nullptr, "Recorder");
+  };
+  std::vector<HWND> answered;
+  EXPECT_TRUE(AnswerTraceErrorsUntil(controller, &answered, 120000, recorded))
+      << "waited 120 s for the run to record its items";
+  EXPECT_FALSE(f.Recording().empty());
+  CloseHandle(lock);
+  // Once the file takes lines again, what the controller handles is traced.
+  f.Post(kCalled);
+  EXPECT_TRUE(AnswerTraceErrorsUntil(controller, &answered, 30000, [&f] {
+    return f.CountTraces("Halvorn not running (4CE,0,0)") > 0;
+  })) << "waited 30 s for the trace of a message after the run";
+  EXPECT_EQ(answered.size(), 1u);
+  EXPECT_EQ(ErrorBox(controller), nullptr);
+}
+
+TEST(ControllerStart, HeldTraceWithTheMainProgramClosedLeavesTheExitWhole) {
+  const struct {
+    const char* folder;
+    UINT message;
+    WPARAM wParam;
+  } cases[] = {{"heldclose", WM_CLOSE, 0}, {"heldendsession", WM_ENDSESSION, TRUE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    ControllerFolder f(c.folder, kNoRecorder);
+    HANDLE process = StartWithoutMainProgram(f);
+    ASSERT_NE(process, nullptr);
+    const DWORD controller = ProcessOf(f.Controller());
+    HANDLE lock = LockTrace(f);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    f.Post(c.message, c.wParam);
+    std::vector<HWND> answered;
+    EXPECT_TRUE(AnswerTraceErrorsUntil(controller, &answered, 90000, [process] {
+      return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    })) << "waited 90 s for the controller to end";
+    EXPECT_EQ(answered.size(), 1u);
+    // The device program was ended with it.
+    EXPECT_TRUE(f.WaitForLine("Caddrel.log", "END", 30000));
+    EXPECT_FALSE(ProgramRunning("Caddrel.exe"));
+    CloseHandle(lock);
+  }
+}
+
+TEST(ControllerStart, HeldTraceWithTheMainProgramClosedLeavesTheDeviceRestartWhole) {
+  ControllerFolder f("heldrestart", kNoRecorder);
+  // The old device program ignores its close: it is ended by force, which
+  // is traced too.
+  f.Write("Caddrel.inx", "[Device]\r\nignoreClose=1\r\n");
+  ASSERT_NE(StartWithoutMainProgram(f), nullptr);
+  const DWORD controller = ProcessOf(f.Controller());
+  HWND first = FindWindowA(nullptr, "BrindaleCaddrel");
+  ASSERT_NE(first, nullptr);
+  HANDLE lock = LockTrace(f);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  f.Post(1227);  // as an OK in the tray's "Automatic Recording" dialog does
+  auto registered = [&f] {
+    const int second = f.FindLine("Caddrel.log", "START", f.FindLine("Caddrel.log", "START") + 1);
+    return second > 0 && f.FindLine("Caddrel.log", "COMMAND 10 1", second) > second;
+  };
+  std::vector<HWND> answered;
+  EXPECT_TRUE(AnswerTraceErrorsUntil(controller, &answered, 90000, registered))
+      << "waited 90 s for a new device program to be registered with";
+  EXPECT_FALSE(IsWindow(first));
+  // The failure is told once the restart is done.
+  if (answered.empty()) {
+    HWND box = WaitForErrorBox(controller, answered, 30000);
+    ASSERT_NE(box, nullptr) << "waited 30 s for the error box";
+    ASSERT_NO_FATAL_FAILURE(AnswerTraceError(box, &answered));
+  }
+  ASSERT_TRUE(f.Send(WM_NULL));
+  EXPECT_EQ(ErrorBox(controller, answered), nullptr);
+  EXPECT_EQ(answered.size(), 1u);
+  CloseHandle(lock);
 }
 
 }  // namespace

@@ -91,10 +91,13 @@ ControllerFolder::~ControllerFolder() {
 }
 
 void ControllerFolder::Link(const std::vector<std::string>& programs) {
-  for (const std::string& program : programs) {
-    const std::string from = BinFolder() + program, to = File(program);
-    if (!CreateHardLinkA(to.c_str(), from.c_str(), nullptr)) CopyFileA(from.c_str(), to.c_str(), FALSE);
-  }
+  for (const std::string& program : programs) LinkAs(program, program);
+}
+
+void ControllerFolder::LinkAs(const std::string& from, const std::string& to) {
+  const std::string built = BinFolder() + from, linked = File(to);
+  if (!CreateHardLinkA(linked.c_str(), built.c_str(), nullptr))
+    CopyFileA(built.c_str(), linked.c_str(), FALSE);
 }
 
 std::string ControllerFolder::HttpItem(const std::string& file, int value, double seconds) {

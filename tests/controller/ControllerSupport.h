@@ -34,6 +34,8 @@ class ControllerFolder : public RunFolder {
   std::string HttpItem(const std::string& file, int value, double seconds);
   std::string MissingHttpItem(const std::string& file);
 
+  // Puts the built program `from` into the folder under the name `to`.
+  void LinkAs(const std::string& from, const std::string& to);
   // Starts a program of the folder there; null when it cannot start.
   HANDLE Start(const std::string& program, const std::string& args = "");
   // The main-program stand-in, then the controller with "/GETDIR"; false

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Application.h"
@@ -179,6 +180,47 @@ TEST(TrayIcon, TipAndAnimation) {
   tray.Icons()->Clear();
   tray.EndIconsUpdate();
   EXPECT_FALSE(tray.Animated());
+}
+
+TEST(TrayIcon, HintIsWrittenUnderTheLockTheAnimationReadsItWith) {
+  Application->Initialize();
+  TIcon frames[2];
+  for (int i = 0; i < 2; ++i) frames[i].SetHandle(MakeIcon(RGB(0, 0, 90 * i)));
+  TTrayIcon tray(nullptr);
+  tray.Icon()->Assign(&frames[0]);
+  tray.SetInterval(5);
+  for (TIcon& frame : frames) tray.Icons()->Add(&frame);
+  tray.SetAnimated(true);
+  ASSERT_TRUE(FramesShown(tray, 2)) << "waited 30 s for the animation to step";
+  tray.SetHint("before");
+  // Another thread holds the icon's lock, as the animation does while it
+  // hands the tip to the shell.
+  HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE written = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread holder([&] {
+    tray.BeginIconsUpdate();
+    SetEvent(held);
+    WaitForSingleObject(release, INFINITE);
+    tray.EndIconsUpdate();
+  });
+  ASSERT_EQ(WaitForSingleObject(held, 30000), WAIT_OBJECT_0);
+  std::thread writer([&] {
+    tray.SetHint(std::string(200, 'h'));
+    SetEvent(written);
+  });
+  // The new hint waits for the lock, the old one is still what the
+  // animation reads. What must not happen has no event of its own: the
+  // writer is given a second.
+  EXPECT_EQ(WaitForSingleObject(written, 1000), DWORD(WAIT_TIMEOUT));
+  EXPECT_EQ(tray.Hint(), "before");
+  SetEvent(release);
+  EXPECT_EQ(WaitForSingleObject(written, 30000), WAIT_OBJECT_0);
+  holder.join();
+  writer.join();
+  EXPECT_EQ(tray.ShortHint(), std::string(63, 'h'));
+  tray.SetAnimated(false);
+  for (HANDLE event : {held, release, written}) CloseHandle(event);
 }
 
 // Whether the shell holds the tray's icon: a change of nothing to it
