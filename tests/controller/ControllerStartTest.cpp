@@ -2,14 +2,10 @@
 // instance, daily schedule, device check and tray icon, with the device
 // program and main-program stand-ins.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 
 #include "../update/UpdateTestSupport.h"
 #include "ControllerSupport.h"
@@ -229,19 +225,6 @@ TEST(ControllerStart, SettingsChangeEndsADeviceProgramThatIgnoresItsCloseAndStar
   EXPECT_EQ(f.CountLines("Caddrel.log", "START"), 2);
 }
 
-// Whether a process of that program file runs.
-bool ProgramRunning(const char* exe) {
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snap == INVALID_HANDLE_VALUE) return false;
-  PROCESSENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  bool found = false;
-  for (BOOL more = Process32First(snap, &entry); more && !found; more = Process32Next(snap, &entry))
-    found = _stricmp(entry.szExeFile, exe) == 0;
-  CloseHandle(snap);
-  return found;
-}
-
 TEST(ControllerStart, ExitWhileTheIntroShowsStartsNothingMore) {
   ControllerFolder f("introexit", kNoRecorder);
   f.SetParam("GlobalParams", "showIntro", "1");
@@ -407,50 +390,6 @@ TEST(ControllerStart, MessagesPassedOnToTheMainProgram) {
 }  // namespace
 
 namespace {
-
-// The controller's error box, other than those answered: a window of its
-// process captioned with the application's title, holding an OK button. A
-// box takes messages before it shows, and one answered goes only when the
-// boxes opened while it was up have gone.
-HWND ErrorBox(DWORD controller, const std::vector<HWND>& answered = {}) {
-  for (HWND w = FindWindowA(nullptr, "Brindale Message"); w;
-       w = FindWindowExA(nullptr, w, nullptr, "Brindale Message")) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    if (owner == controller && FindWindowExA(w, nullptr, "Button", "OK") &&
-        std::find(answered.begin(), answered.end(), w) == answered.end())
-      return w;
-  }
-  return nullptr;
-}
-
-// Waits until an error box not yet answered shows.
-HWND WaitForErrorBox(DWORD controller, const std::vector<HWND>& answered, DWORD ms) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    HWND box = ErrorBox(controller, answered);
-    if (box && IsWindowVisible(box)) return box;
-    if (GetTickCount() - start > ms) return nullptr;
-    Sleep(100);
-  }
-}
-
-// Holds the controller's trace file as another program might: without
-// sharing it.
-HANDLE LockTrace(const ControllerFolder& f) {
-  return CreateFileA(f.File("pellomar.log").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// Answers one of the trace's error boxes: it tells the I/O error.
-void AnswerTraceError(HWND box, std::vector<HWND>* answered) {
-  char text[256] = {};
-  GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-  EXPECT_STREQ(text, "I/O error 32");
-  ASSERT_TRUE(PressToClose(box, "OK"));
-  answered->push_back(box);
-  ASSERT_LT(answered->size(), 20u);
-}
 
 // Answers the trace's error boxes, from box on, while more come. With
 // passedOn, after each answer the controller is to pass on a message:

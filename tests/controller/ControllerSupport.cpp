@@ -1,8 +1,13 @@
 #include "ControllerSupport.h"
 
+#include <tlhelp32.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "../update/UpdateTestSupport.h"
 
 namespace {
 
@@ -58,6 +63,54 @@ void EndWindowProcess(const char* caption) {
   TerminateProcess(process, 9);
   WaitForSingleObject(process, 5000);
   CloseHandle(process);
+}
+
+bool ProgramRunning(const char* exe) {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  bool found = false;
+  for (BOOL more = Process32First(snap, &entry); more && !found; more = Process32Next(snap, &entry))
+    found = _stricmp(entry.szExeFile, exe) == 0;
+  CloseHandle(snap);
+  return found;
+}
+
+HANDLE LockTrace(const ControllerFolder& f) {
+  return CreateFileA(f.File("pellomar.log").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+HWND ErrorBox(DWORD controller, const std::vector<HWND>& answered) {
+  for (HWND w = FindWindowA(nullptr, "Brindale Message"); w;
+       w = FindWindowExA(nullptr, w, nullptr, "Brindale Message")) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner == controller && FindWindowExA(w, nullptr, "Button", "OK") &&
+        std::find(answered.begin(), answered.end(), w) == answered.end())
+      return w;
+  }
+  return nullptr;
+}
+
+HWND WaitForErrorBox(DWORD controller, const std::vector<HWND>& answered, DWORD ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    HWND box = ErrorBox(controller, answered);
+    if (box && IsWindowVisible(box)) return box;
+    if (GetTickCount() - start > ms) return nullptr;
+    Sleep(100);
+  }
+}
+
+void AnswerTraceError(HWND box, std::vector<HWND>* answered) {
+  char text[256] = {};
+  GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+  EXPECT_STREQ(text, "I/O error 32");
+  ASSERT_TRUE(PressToClose(box, "OK"));
+  answered->push_back(box);
+  ASSERT_LT(answered->size(), 20u);
 }
 
 ControllerFolder::ControllerFolder(const std::string& name) : ControllerFolder(name, kRunPrograms) {}

@@ -82,3 +82,18 @@ HWND WaitForShown(const char* caption, DWORD ms);
 HWND CreateRecorderStandIn(const char* className, WNDPROC proc = DefWindowProcA);
 // Ends the process that owns the window, if any.
 void EndWindowProcess(const char* caption);
+// Whether a process of that program file runs.
+bool ProgramRunning(const char* exe);
+
+// The controller's trace file held as another program might hold it:
+// without sharing it.
+HANDLE LockTrace(const ControllerFolder& f);
+// The controller's error box, other than those answered: a window of its
+// process captioned with the application's title, holding an OK button. A
+// box takes messages before it shows, and one answered goes only when the
+// boxes opened while it was up have gone.
+HWND ErrorBox(DWORD controller, const std::vector<HWND>& answered = {});
+// Waits until an error box not yet answered shows.
+HWND WaitForErrorBox(DWORD controller, const std::vector<HWND>& answered, DWORD ms);
+// Answers one of the trace's error boxes: it tells the I/O error.
+void AnswerTraceError(HWND box, std::vector<HWND>* answered);
