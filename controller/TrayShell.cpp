@@ -153,8 +153,9 @@ void TTrayIcon::Hide() {
 
 void TTrayIcon::IconChanged() {
   if (ComponentState() & csDestroying) return;
-  if (icons_.GetCount() == 0) animated_ = false;
+  // The animation thread reads the flag under the lock.
   Guard guard(&lock_);
+  if (icons_.GetCount() == 0) animated_ = false;
   if (added_) {
     if (!CurrentIcon()) {
       Hide();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -182,45 +183,85 @@ TEST(TrayIcon, TipAndAnimation) {
   EXPECT_FALSE(tray.Animated());
 }
 
-TEST(TrayIcon, HintIsWrittenUnderTheLockTheAnimationReadsItWith) {
-  Application->Initialize();
+// A tray icon whose animation of two frames has stepped through them.
+struct AnimatedTray {
+  AnimatedTray() {
+    for (int i = 0; i < 2; ++i) frames[i].SetHandle(MakeIcon(RGB(0, 0, 90 * i)));
+    tray.Icon()->Assign(&frames[0]);
+    tray.SetInterval(5);
+    for (TIcon& frame : frames) tray.Icons()->Add(&frame);
+    tray.SetAnimated(true);
+    stepped = FramesShown(tray, 2);
+  }
+  ~AnimatedTray() { tray.SetAnimated(false); }
+  bool initialized = [] {
+    Application->Initialize();
+    return true;
+  }();
   TIcon frames[2];
-  for (int i = 0; i < 2; ++i) frames[i].SetHandle(MakeIcon(RGB(0, 0, 90 * i)));
-  TTrayIcon tray(nullptr);
-  tray.Icon()->Assign(&frames[0]);
-  tray.SetInterval(5);
-  for (TIcon& frame : frames) tray.Icons()->Add(&frame);
-  tray.SetAnimated(true);
-  ASSERT_TRUE(FramesShown(tray, 2)) << "waited 30 s for the animation to step";
-  tray.SetHint("before");
-  // Another thread holds the icon's lock, as the animation does while it
-  // hands the tip to the shell.
+  TTrayIcon tray{nullptr};
+  bool stepped = false;
+};
+
+// Another thread holds the icon's lock, as the animation does while it
+// hands the icon and the tip to the shell, and does `holding` under it;
+// `write`, on a thread of its own, waits for the lock: `kept` holds until
+// the lock is free.
+void WriteWaitsForTheLock(TTrayIcon& tray, const std::function<void()>& holding,
+                          const std::function<void()>& write, const std::function<bool()>& kept) {
   HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE written = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   std::thread holder([&] {
     tray.BeginIconsUpdate();
+    holding();
     SetEvent(held);
     WaitForSingleObject(release, INFINITE);
     tray.EndIconsUpdate();
   });
-  ASSERT_EQ(WaitForSingleObject(held, 30000), WAIT_OBJECT_0);
-  std::thread writer([&] {
-    tray.SetHint(std::string(200, 'h'));
-    SetEvent(written);
-  });
-  // The new hint waits for the lock, the old one is still what the
-  // animation reads. What must not happen has no event of its own: the
-  // writer is given a second.
-  EXPECT_EQ(WaitForSingleObject(written, 1000), DWORD(WAIT_TIMEOUT));
-  EXPECT_EQ(tray.Hint(), "before");
-  SetEvent(release);
-  EXPECT_EQ(WaitForSingleObject(written, 30000), WAIT_OBJECT_0);
+  if (WaitForSingleObject(held, 30000) == WAIT_OBJECT_0) {
+    std::thread writer([&] {
+      write();
+      SetEvent(written);
+    });
+    // What must not happen has no event of its own: the writer is given a
+    // second.
+    EXPECT_EQ(WaitForSingleObject(written, 1000), DWORD(WAIT_TIMEOUT));
+    EXPECT_TRUE(kept());
+    SetEvent(release);
+    EXPECT_EQ(WaitForSingleObject(written, 30000), WAIT_OBJECT_0);
+    writer.join();
+  } else {
+    ADD_FAILURE() << "waited 30 s for the lock";
+    SetEvent(release);
+  }
   holder.join();
-  writer.join();
-  EXPECT_EQ(tray.ShortHint(), std::string(63, 'h'));
-  tray.SetAnimated(false);
   for (HANDLE event : {held, release, written}) CloseHandle(event);
+}
+
+TEST(TrayIcon, HintIsWrittenUnderTheLockTheAnimationReadsItWith) {
+  AnimatedTray animated;
+  ASSERT_TRUE(animated.stepped) << "waited 30 s for the animation to step";
+  TTrayIcon& tray = animated.tray;
+  tray.SetHint("before");
+  // The new hint waits for the lock, the old one is still what the
+  // animation reads.
+  WriteWaitsForTheLock(
+      tray, [] {}, [&] { tray.SetHint(std::string(200, 'h')); },
+      [&] { return tray.Hint() == "before"; });
+  EXPECT_EQ(tray.ShortHint(), std::string(63, 'h'));
+}
+
+TEST(TrayIcon, AnimationEndedByAnEmptyListIsTurnedOffUnderTheLock) {
+  AnimatedTray animated;
+  ASSERT_TRUE(animated.stepped) << "waited 30 s for the animation to step";
+  TTrayIcon& tray = animated.tray;
+  // The list is emptied under the lock; a change of the icon meanwhile
+  // turns the animation off only once the lock is free.
+  WriteWaitsForTheLock(
+      tray, [&] { tray.Icons()->Clear(); }, [&] { tray.Icon()->Assign(&animated.frames[1]); },
+      [&] { return tray.Animated(); });
+  EXPECT_FALSE(tray.Animated());
 }
 
 // Whether the shell holds the tray's icon: a change of nothing to it
