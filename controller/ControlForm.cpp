@@ -319,6 +319,9 @@ void TForm1::ExitSteps() {
   if (exiting_) return;
   exiting_ = true;
   try {
+    // The exit's waits take messages: the update check, whose replies and
+    // offer come as messages, starts nothing more.
+    if (updateCheck_) updateCheck_->End();
     // The Recorder ends first: the main program must not close (and save
     // its item files) while a run still writes them.
     EndRecorderAtExit();

@@ -32,6 +32,9 @@ void TForm1::StartUpdateCheck() {
   updateCheck_->TimeOutDelay = httpTimeOutDelay_;
   updateCheck_->Settings = settings_.get();
   updateCheck_->Trace = [this](const std::string& text) { Trace(text); };
+  updateCheck_->Step = [this](const std::function<void()>& handler) {
+    WithTraceFailuresAfter(handler);
+  };
 }
 
 void TForm1::ProcessUpdateListAtStart() {

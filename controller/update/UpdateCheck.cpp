@@ -23,15 +23,19 @@ constexpr int64_t kMaxReplyBytes = 65536;
 TUpdateCheck::TUpdateCheck(TForm* host, THttpClient* client, TTimer* startUpDelay,
                            TTimer* progress)
     : host_(host), client_(client), startUpDelay_(startUpDelay), progress_(progress) {
-  startUpDelay_->SetOnTimer([this](TObject*) { StartUpDelayTimer(); });
-  progress_->SetOnTimer([this](TObject*) { ProgressTimer(); });
+  startUpDelay_->SetOnTimer([this](TObject*) { AsStep([this] { StartUpDelayTimer(); }); });
+  progress_->SetOnTimer([this](TObject*) { AsStep([this] { ProgressTimer(); }); });
   client_->OnDocEnd = [this](TObject*) {
-    progress_->SetEnabled(false);
-    docEnded_ = true;
-    Log("HttpClient1DocEnd");
+    AsStep([this] {
+      progress_->SetEnabled(false);
+      docEnded_ = true;
+      Log("HttpClient1DocEnd");
+    });
   };
-  client_->OnRequestDone = [this](TObject*, THttpRequest, int error) { RequestDone(error); };
-  client_->OnDocData = [this](TObject*, const char*, int) { ReplyData(); };
+  client_->OnRequestDone = [this](TObject*, THttpRequest, int error) {
+    AsStep([this, error] { RequestDone(error); });
+  };
+  client_->OnDocData = [this](TObject*, const char*, int) { AsStep([this] { ReplyData(); }); };
   host_->SetMessageMethod(WM_TEZ_UPDATE_START,
                           [this](TMessage&) { OnStartCheckForUpdateMessage(); });
   host_->SetMessageMethod(WM_TEZ_UPDATE_END, [this](TMessage&) { OnEndCheckForUpdateMessage(); });
@@ -58,6 +62,25 @@ TUpdateCheck::~TUpdateCheck() {
   delete userUpdateDialog_;
 }
 
+void TUpdateCheck::AsStep(const std::function<void()>& handler) {
+  if (Step)
+    Step(handler);
+  else
+    handler();
+}
+
+void TUpdateCheck::End() {
+  if (ended_) return;
+  ended_ = true;
+  Log("Update check ended: the controller exits");
+  startUpDelay_->SetEnabled(false);
+  progress_->SetEnabled(false);
+  if (requestActive_) StopRequest();
+  FreeUserUpdateDialog();
+  busy_ = false;
+  httpState_ = 0;
+}
+
 void TUpdateCheck::Log(const std::string& text) {
   if (Trace) Trace(text);
 }
@@ -67,13 +90,14 @@ bool TUpdateCheck::Online() { return IsOnline ? IsOnline() : IsInternetConnected
 void TUpdateCheck::Post(UINT msg) { PostMessageA(host_->Handle(), msg, 0, 0); }
 
 void TUpdateCheck::StartUpDelayTimer() {
+  if (ended_) return;
   httpState_ = 1;
   if (Online() && !busy_) Post(WM_TEZ_UPDATE_START);
   startUpDelay_->SetEnabled(false);
 }
 
 void TUpdateCheck::OnUserCheckForUpdateMessage() {
-  if (busy_) return;
+  if (busy_ || ended_) return;
   busy_ = true;
   if (!userUpdateDialog_) {
     userUpdateDialog_ = new TfrmUserUpdate(nullptr, WM_TEZ_UPDATE_END);
@@ -105,6 +129,10 @@ void TUpdateCheck::OnStartCheckForUpdateMessage() {
 }
 
 bool TUpdateCheck::StartRequest(const std::string& url) {
+  if (ended_) {
+    Log("Update request not sent: the controller exits");
+    return false;
+  }
   // A request of an earlier check that never ended gives way.
   if (requestActive_ || client_->state() != httpReady) StopRequest();
   docEnded_ = false;
@@ -250,7 +278,8 @@ void TUpdateCheck::EvaluateCheckReply() {
 
 void TUpdateCheck::OnShowUpdateDialog() {
   Log("OnShowUpdateDialog");
-  if (offerShowing_) return;
+  // An offer made once the exit has begun could only be answered in vain.
+  if (offerShowing_ || ended_) return;
   offerShowing_ = true;
   FreeUserUpdateDialog();
   progress_->SetEnabled(false);
@@ -261,7 +290,8 @@ void TUpdateCheck::OnShowUpdateDialog() {
   for (const std::string& line : UpgradeInfoLines(response_)) info->Add(line);
   info->EndUpdate();
   upgradeDialog->chbUpgradeActive->SetChecked(true);
-  if (upgradeDialog->ShowModal() == mrOk) {
+  // An answer that comes once the exit has begun starts nothing.
+  if (upgradeDialog->ShowModal() == mrOk && !ended_) {
     if (WaitUntilOnline()) {
       httpState_ = 2;
       StartRequest(FillUpdateUrl(PrepareUrl, {Serial}));
@@ -300,7 +330,11 @@ bool TUpdateCheck::WaitUntilOnline() {
 }
 
 void TUpdateCheck::EvaluatePrepareReply() {
-  if (PrepareSucceeded(response_)) {
+  if (ended_) {
+    // A reply that comes during the exit: the updater would outlive the
+    // controller that asked for it.
+    Log("TezUpdate.exe not started: the controller exits");
+  } else if (PrepareSucceeded(response_)) {
     Log("Launch TezUpdate.exe ");
     StartUpdater();
   } else {
@@ -345,7 +379,7 @@ void TUpdateCheck::OnEndCheckForUpdateMessage() {
 }
 
 void TUpdateCheck::OnUpdateDisconnectedMessage() {
-  if (busy_ || disconnectShowing_ > 0) return;
+  if (busy_ || disconnectShowing_ > 0 || ended_) return;
   busy_ = true;
   bool online = WaitUntilOnline();
   busy_ = false;

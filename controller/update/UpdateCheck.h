@@ -39,6 +39,14 @@ class TUpdateCheck {
   TIniFile* Settings = nullptr;
   std::function<void(const std::string&)> Trace;
   std::function<bool()> IsOnline;
+  // Runs each handler of the timers and the client's events, as the host
+  // runs its message handlers; may be null.
+  std::function<void(const std::function<void()>&)> Step;
+
+  // Ends the check for good (the host exits): a request under way is
+  // dropped and the progress window freed; from now on nothing is asked
+  // of the service, offered or started.
+  void End();
 
   // 0 idle, 1 check request, 2 prepare request.
   int HttpState() const { return httpState_; }
@@ -76,6 +84,7 @@ class TUpdateCheck {
   void FreeUserUpdateDialog();
   void FreeRetiredDialogs();
   void Post(UINT msg);
+  void AsStep(const std::function<void()>& handler);
   void Log(const std::string& text);
   bool Online();
 
@@ -91,6 +100,7 @@ class TUpdateCheck {
   bool requestActive_ = false;
   bool docEnded_ = false;
   bool offerShowing_ = false;
+  bool ended_ = false;
   int disconnectShowing_ = 0;
   TfrmUserUpdate* userUpdateDialog_ = nullptr;
   std::vector<std::unique_ptr<TfrmUserUpdate>> retired_;

@@ -3,9 +3,13 @@
 // automatic check and the user's check (asked for by the main program)
 // reach the local update service, and an accepted upgrade starts the
 // updater. Each program is a process of its own.
+#include "../net/NetTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 #include "ControllerSupport.h"
 #include "UpdateTestSupport.h"
@@ -50,6 +54,77 @@ bool AnswerOffer(DWORD controller, const char* button) {
   return PressToClose(offer, button);
 }
 
+// The update service on a port of its own, as the test lets it answer:
+// a check gets an offer, a preparation succeeds; the replies to the kind
+// of request held ("Check" or "Prepare") wait until released.
+class HeldService {
+ public:
+  explicit HeldService(const std::string& held)
+      : held_(held), peer_(2, [this](SOCKET s, int) { Serve(s); }) {}
+  ~HeldService() { Release(); }
+  std::string Url(const std::string& request) const {
+    return "127.0.0.1:" + peer_.Port() + "/isapi/TezBGUpdate.dll?" + request;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  // How many requests of that kind have come.
+  int Requests(const std::string& kind) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (const std::string& line : lines_) n += line.find("?" + kind) != std::string::npos;
+    return n;
+  }
+  bool WaitForRequest(const std::string& kind) const {
+    const DWORD start = GetTickCount();
+    while (Requests(kind) == 0) {
+      if (GetTickCount() - start > 30000) return false;
+      Sleep(50);
+    }
+    return true;
+  }
+
+ private:
+  void Serve(SOCKET s) {
+    std::string head;
+    char c;
+    while (head.find("\r\n\r\n") == std::string::npos && recv(s, &c, 1, 0) == 1) head += c;
+    const std::string line = head.substr(0, head.find("\r\n"));
+    const bool check = line.find("?Check") != std::string::npos;
+    std::unique_lock<std::mutex> lock(mutex_);
+    lines_.push_back(line);
+    if (held_ == (check ? "Check" : "Prepare"))
+      changed_.wait_for(lock, std::chrono::seconds(120), [this] { return released_; });
+    lock.unlock();
+    const std::string body = check ? "RESULT=OK<BR>NAME=Brindale Media Manager<BR>UPGRADE=2.5.1<BR>"
+                                     "SIZE=2097152<BR>DESCRIPTION=Faster recording<BR>"
+                                   : "RESULT=OK<BR>SUCCESS<BR>";
+    TcpPeer::SendAll(s, "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                            "\r\nConnection: close\r\n\r\n" + body);
+    closesocket(s);
+  }
+
+  const std::string held_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool released_ = false;
+  std::vector<std::string> lines_;
+  TcpPeer peer_;  // last: its thread ends before the rest goes
+};
+
+const std::vector<std::string> kUpdatePrograms = {"Pellomar.exe",      "Caddrel.exe",
+                                                  "HalvornPeer.exe",   "HalvornBasket.dll",
+                                                  "TezIniManager.dll", "TezUpdate.exe"};
+
+// The check asks the service given, with a time-out of that many ms.
+void UseService(ControllerFolder& f, const HeldService& service, const char* timeOut) {
+  f.SetParam("Update", "httpTimeOutDelay", timeOut);
+  f.SetParam("Links", "autoUpdateCheckUrl", service.Url("Check&SN=%s&Ver=%s"));
+  f.SetParam("Update", "autoUpdatePrepareUrl", service.Url("Prepare&SN=%s"));
+}
+
 class ControllerUpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,9 +140,7 @@ class ControllerUpdateTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ControllerUpdateTest, UpdateListAtStartThenAutomaticAndUserChecks) {
-  ControllerFolder folder("update_start",
-                          {"Pellomar.exe", "Caddrel.exe", "HalvornPeer.exe", "HalvornBasket.dll",
-                           "TezIniManager.dll", "TezUpdate.exe"});
+  ControllerFolder folder("update_start", kUpdatePrograms);
   folder.SetParam("Update", "autoUpdateActive", "1");
   folder.SetParam("Update", "autoUpdateStartupDelay", "500");
   folder.SetParam("Update", "httpTimeOutDelay", "8000");
@@ -105,4 +178,88 @@ TEST_F(ControllerUpdateTest, UpdateListAtStartThenAutomaticAndUserChecks) {
   // The progress window is gone with the offer.
   EXPECT_FALSE(FindProcessWindow(pid, "TfrmUserUpdate"));
   EXPECT_TRUE(folder.CloseController());
+}
+
+// Once the exit has begun, the check starts nothing: a reply that comes
+// during the exit's wait (the device program holds it 10 s) neither
+// starts the updater nor shows an offer whose answer would.
+TEST_F(ControllerUpdateTest, ExitStartsNoUpdater) {
+  const struct {
+    const char* folder;
+    const char* held;     // the request whose reply comes during the exit
+    bool acceptedBefore;  // the offer accepted before the exit
+  } cases[] = {{"update_exit_prepare", "Prepare", true}, {"update_exit_check", "Check", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    HeldService service(c.held);
+    ControllerFolder f(c.folder, kUpdatePrograms);
+    f.SetParam("Update", "autoUpdateActive", "1");
+    f.SetParam("Update", "autoUpdateStartupDelay", "500");
+    UseService(f, service, "60000");
+    f.Write("Caddrel.inx", "[Device]\r\nignoreClose=1\r\n");
+    ASSERT_TRUE(f.StartPeer());
+    HANDLE controller = f.Start("Pellomar.exe", "/GETDIR");
+    ASSERT_NE(controller, nullptr);
+    const DWORD pid = GetProcessId(controller);
+    ASSERT_TRUE(f.WaitForLine("Caddrel.log", "REGISTER", 30000));
+    if (c.acceptedBefore) {
+      ASSERT_TRUE(AnswerOffer(pid, "Update"));
+      ASSERT_TRUE(service.WaitForRequest("Prepare")) << "waited 30 s for the preparation";
+    } else {
+      ASSERT_TRUE(service.WaitForRequest("Check")) << "waited 30 s for the check";
+    }
+    f.Post(WM_CLOSE);
+    ASSERT_TRUE(f.WaitForLine("Caddrel.log", "CLOSE IGNORED", 30000));
+    service.Release();
+    // Until the controller has ended, an offer that shows is accepted.
+    bool accepted = false;
+    const DWORD start = GetTickCount();
+    while (WaitForSingleObject(controller, 100) == WAIT_TIMEOUT && GetTickCount() - start < 60000) {
+      HWND offer = accepted ? nullptr : FindProcessWindow(pid, "TfrmUpgradeAvailable");
+      if (offer && BringToFront(offer)) accepted = ClickButton(offer, "Update");
+    }
+    EXPECT_EQ(WaitForSingleObject(controller, 0), WAIT_OBJECT_0) << "the controller did not end";
+    EXPECT_FALSE(accepted) << "an offer showed during the exit";
+    EXPECT_EQ(service.Requests("Prepare"), c.acceptedBefore ? 1 : 0);
+    EXPECT_FALSE(ProgramRunning("TezUpdate.exe"));
+    EXPECT_FALSE(PathExists(f.File("TezUpdate.ran"))) << "the updater ran";
+  }
+}
+
+// A trace line that the check's time-out cannot write is told once, after
+// the time-out's handler: its notice first, then the trace's error box.
+TEST_F(ControllerUpdateTest, HeldTraceInTheCheckIsToldAfterItsStep) {
+  HeldService service("Check");  // never answered
+  ControllerFolder f("update_heldtrace", kUpdatePrograms);
+  UseService(f, service, "8000");
+  ASSERT_TRUE(f.StartPeer());
+  ASSERT_TRUE(f.StartController());
+  DWORD pid = 0;
+  GetWindowThreadProcessId(f.Controller(), &pid);
+  f.Post(kUserUpdateCheck);
+  ASSERT_TRUE(service.WaitForRequest("Check")) << "waited 30 s for the check";
+  ASSERT_TRUE(f.WaitForTrace("Update request posted", 30000));
+  HANDLE lock = LockTrace(f);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  HWND notice = nullptr, box = nullptr;
+  const DWORD start = GetTickCount();
+  while (!notice && !box && GetTickCount() - start < 60000) {
+    Sleep(50);
+    notice = FindProcessWindow(pid, "#32770", "Brindale Update");
+    box = ErrorBox(pid);
+  }
+  ASSERT_NE(notice, nullptr) << (box ? "the trace's error box came first" : "waited 60 s");
+  // The progress window waits for the notice's answer; the trace's box
+  // waits for the end of the handler.
+  EXPECT_NE(FindProcessWindow(pid, "TfrmUserUpdate"), nullptr);
+  EXPECT_EQ(ErrorBox(pid), nullptr);
+  ASSERT_TRUE(PressToClose(notice, "OK"));
+  std::vector<HWND> answered;
+  box = WaitForErrorBox(pid, answered, 30000);
+  ASSERT_NE(box, nullptr) << "waited 30 s for the trace's error box";
+  EXPECT_EQ(FindProcessWindow(pid, "TfrmUserUpdate"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(AnswerTraceError(box, &answered));
+  ASSERT_TRUE(f.Send(WM_NULL));
+  EXPECT_EQ(ErrorBox(pid, answered), nullptr);
+  CloseHandle(lock);
 }
