@@ -266,8 +266,8 @@ TEST(ControllerRun, SavedChannelsCommandARecorderThatAnotherProgramStarted) {
 }
 
 // A window "Recorder" of this process that stands ready: the commands it
-// gets, in order. (Commanded, the controller would watch this process as
-// the Recorder's.)
+// gets, and a request to terminate (5806), in order. (Commanded, the
+// controller would watch this process as the Recorder's.)
 struct ReadyRecorder {
   static std::vector<int>& Commands() {
     static std::vector<int> commands;
@@ -275,6 +275,7 @@ struct ReadyRecorder {
   }
   static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == kRecorderCommand) Commands().push_back(int(wp));
+    if (msg == 5806) Commands().push_back(5806);
     return DefWindowProcA(w, msg, wp, lp);
   }
   ReadyRecorder() { Commands().clear(); }
@@ -298,20 +299,10 @@ TEST(ControllerRun, AnAnswerThatTheChannelsWereNotSavedIsAFailedStart) {
   EXPECT_TRUE(ReadyRecorder::Commands().empty());
 }
 
-// A window "Recorder" of this process, whose process nobody else may open
-// while it lives (an empty access list): the commands it gets, in order.
-struct UnopenableRecorder {
-  static std::vector<int>& Commands() {
-    static std::vector<int> commands;
-    return commands;
-  }
-  static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == kRecorderCommand) Commands().push_back(int(wp));
-    if (msg == 5806) Commands().push_back(5806);  // terminate
-    return DefWindowProcA(w, msg, wp, lp);
-  }
+// A ready Recorder whose process nobody else may open while it lives (an
+// empty access list).
+struct UnopenableRecorder : ReadyRecorder {
   UnopenableRecorder() {
-    Commands().clear();
     GetSecurityInfo(GetCurrentProcess(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
                     nullptr, &oldAccess, nullptr, &descriptor);
     ACL none;
@@ -319,15 +310,12 @@ struct UnopenableRecorder {
     SetSecurityInfo(GetCurrentProcess(), SE_KERNEL_OBJECT,
                     DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
                     nullptr, &none, nullptr);
-    window = CreateRecorderStandIn("ControllerTestRecorder", Proc);
   }
   ~UnopenableRecorder() {
-    DestroyWindow(window);
     SetSecurityInfo(GetCurrentProcess(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
                     nullptr, oldAccess, nullptr);
     LocalFree(descriptor);
   }
-  HWND window;
   PACL oldAccess = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
 };

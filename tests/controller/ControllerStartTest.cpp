@@ -13,10 +13,6 @@
 
 namespace {
 
-// Everything but the Recorder: each start fails.
-const std::vector<std::string> kNoRecorder = {"Pellomar.exe", "Caddrel.exe", "HalvornPeer.exe",
-                                              "HalvornBasket.dll", "TezIniManager.dll"};
-
 std::string Param(const ControllerFolder& f, const char* section, const char* key) {
   return f.Key("TezParam.inx", section, key);
 }
@@ -323,12 +319,17 @@ TEST(ControllerStart, OwnWindowIsRefusedAsTheReportWindow) {
   EXPECT_GE(f.CountTraces("Report window refused"), 1);
 }
 
+// The Recorder stand-in in the Recorder's place, with that setting; the
+// main-program stand-in and the controller.
+bool StartWithRecorderStandIn(ControllerFolder& f, const std::string& setting) {
+  f.LinkAs("RecorderStandIn.exe", "Recorder.exe");
+  f.Write("RecorderStandIn.inx", "[Recorder]\r\n" + setting + "\r\n");
+  return f.StartPeer() && f.StartController();
+}
+
 TEST(ControllerStart, RecorderThatShowsNoWindowIsEndedAndItsStartKeepsItsState) {
   ControllerFolder f("recordernowindow", kNoRecorder);
-  f.LinkAs("RecorderStandIn.exe", "Recorder.exe");
-  f.Write("RecorderStandIn.inx", "[Recorder]\r\nnoWindow=1\r\n");
-  ASSERT_TRUE(f.StartPeer());
-  ASSERT_TRUE(f.StartController());
+  ASSERT_TRUE(StartWithRecorderStandIn(f, "noWindow=1"));
   f.Post(kStartSession, 0);
   // The controller waits 14 s for the window, then ends the program.
   ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1226", 90000)) << "waited 90 s for the failed start";
@@ -337,36 +338,23 @@ TEST(ControllerStart, RecorderThatShowsNoWindowIsEndedAndItsStartKeepsItsState) 
   // idle state is told once, at the failure.
   const int asked = f.FindLine(kPeer, "MSG 1276 1277 0"), failed = f.FindLine(kPeer, "MSG 1226");
   ASSERT_GE(asked, 0);
-  int idle = 0;
-  for (int at = f.FindLine(kPeer, "MSG 1238 0 0", asked); at >= 0 && at < failed;
-       at = f.FindLine(kPeer, "MSG 1238 0 0", at + 1))
-    ++idle;
-  EXPECT_EQ(idle, 1);
+  EXPECT_EQ(f.LinesBetween(kPeer, "MSG 1238 0 0", asked, failed).size(), 1u);
 }
 
 TEST(ControllerStart, RunOfARecorderThatLingersAfterItsWindowEndsWell) {
   ControllerFolder f("recorderlingers", kNoRecorder);
-  f.LinkAs("RecorderStandIn.exe", "Recorder.exe");
   // Its process stays 25 s after its window: schedule ticks come meanwhile.
-  f.Write("RecorderStandIn.inx", "[Recorder]\r\nlinger=25000\r\n");
-  ASSERT_TRUE(f.StartPeer());
-  ASSERT_TRUE(f.StartController());
+  ASSERT_TRUE(StartWithRecorderStandIn(f, "linger=25000"));
   f.Post(kStartSession, 100);  // play all: kind 1
   ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1238 19 0", 60000)) << "waited 60 s for the play run";
   f.Post(kStopSession);
   ASSERT_TRUE(WaitForWindow("Recorder", false, 30000));
   ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1225", 90000)) << "waited 90 s for the run's end";
   // Kind and state stayed until the process ended: the play run ended well.
-  const std::vector<std::string> lines = f.Lines(kPeer);
   const int playing = f.FindLine(kPeer, "MSG 1238 19 0"), ended = f.FindLine(kPeer, "MSG 1225");
   ASSERT_LT(playing, ended);
-  std::vector<std::string> states;
-  for (int i = playing; i < ended; ++i) {
-    const std::string& line = lines[size_t(i)];
-    if (line.compare(0, 9, "MSG 1238 ") == 0)
-      states.push_back(line.substr(0, line.find_last_not_of("\r") + 1));
-  }
-  EXPECT_EQ(states, (std::vector<std::string>{"MSG 1238 19 0", "MSG 1238 20 0"}));
+  EXPECT_EQ(f.LinesBetween(kPeer, "MSG 1238 ", playing, ended),
+            (std::vector<std::string>{"MSG 1238 19 0", "MSG 1238 20 0"}));
 }
 
 TEST(ControllerStart, MessagesPassedOnToTheMainProgram) {

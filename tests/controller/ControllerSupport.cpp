@@ -9,6 +9,9 @@
 
 #include "../update/UpdateTestSupport.h"
 
+const std::vector<std::string> kNoRecorder = {"Pellomar.exe", "Caddrel.exe", "HalvornPeer.exe",
+                                              "HalvornBasket.dll", "TezIniManager.dll"};
+
 namespace {
 
 const std::vector<std::string> kRunPrograms = {
@@ -16,6 +19,18 @@ const std::vector<std::string> kRunPrograms = {
     "HalvornBasket.dll", "TezIniManager.dll", "TezItems.dll",   "TezWavPlayer.dll",
     "Sonavel.dll",       "TezFileMedia.dll", "TezChannelOp.dll", "TezRasDialer.dll",
     "TezHttpGet.dll",    "RecPeerLog.dll"};
+
+// Waits until find() gives a window that shows: it, or null after ms.
+template <class Find>
+HWND WaitForVisible(Find find, DWORD ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    HWND window = find();
+    if (window && IsWindowVisible(window)) return window;
+    if (GetTickCount() - start > ms) return nullptr;
+    Sleep(50);
+  }
+}
 
 std::string Port() {
   const char* port = getenv("BRINDALE_HTTP_PORT");
@@ -34,13 +49,7 @@ bool WaitForWindow(const char* caption, bool present, DWORD ms) {
 }
 
 HWND WaitForShown(const char* caption, DWORD ms) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    HWND window = FindWindowA(nullptr, caption);
-    if (window && IsWindowVisible(window)) return window;
-    if (GetTickCount() - start > ms) return nullptr;
-    Sleep(50);
-  }
+  return WaitForVisible([caption] { return FindWindowA(nullptr, caption); }, ms);
 }
 
 HWND CreateRecorderStandIn(const char* className, WNDPROC proc) {
@@ -95,13 +104,7 @@ HWND ErrorBox(DWORD controller, const std::vector<HWND>& answered) {
 }
 
 HWND WaitForErrorBox(DWORD controller, const std::vector<HWND>& answered, DWORD ms) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    HWND box = ErrorBox(controller, answered);
-    if (box && IsWindowVisible(box)) return box;
-    if (GetTickCount() - start > ms) return nullptr;
-    Sleep(100);
-  }
+  return WaitForVisible([&] { return ErrorBox(controller, answered); }, ms);
 }
 
 void AnswerTraceError(HWND box, std::vector<HWND>* answered) {
@@ -217,7 +220,7 @@ std::vector<std::string> ControllerFolder::Lines(const std::string& log) const {
   std::vector<std::string> lines;
   std::string line;
   while (std::getline(text, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
   }
   return lines;
@@ -235,6 +238,16 @@ int ControllerFolder::CountLines(const std::string& log, const std::string& pref
   int n = 0;
   for (const std::string& line : Lines(log)) n += line.compare(0, prefix.size(), prefix) == 0;
   return n;
+}
+
+std::vector<std::string> ControllerFolder::LinesBetween(const std::string& log,
+                                                        const std::string& prefix, int from,
+                                                        int to) const {
+  const std::vector<std::string> lines = Lines(log);
+  std::vector<std::string> found;
+  for (int i = from < 0 ? 0 : from; i < to && size_t(i) < lines.size(); ++i)
+    if (lines[size_t(i)].compare(0, prefix.size(), prefix) == 0) found.push_back(lines[size_t(i)]);
+  return found;
 }
 
 int ControllerFolder::CountTraces(const std::string& text) const {

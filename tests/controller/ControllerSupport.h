@@ -20,6 +20,8 @@ constexpr UINT kCalled = 1230;  // passed on to the main program as it comes
 // The main-program stand-in's log: "MSG <message> <wParam> <lParam>" for each
 // message from the controller, in the order they came.
 constexpr char kPeer[] = "HalvornPeer.log";
+// Everything the controller needs but the Recorder: each start fails.
+extern const std::vector<std::string> kNoRecorder;
 
 class ControllerFolder : public RunFolder {
  public:
@@ -62,6 +64,10 @@ class ControllerFolder : public RunFolder {
   // Index of the first line at or after from that starts with prefix; -1.
   int FindLine(const std::string& log, const std::string& prefix, int from = 0) const;
   int CountLines(const std::string& log, const std::string& prefix) const;
+  // The lines from index from up to (not with) index to that start with
+  // prefix.
+  std::vector<std::string> LinesBetween(const std::string& log, const std::string& prefix,
+                                        int from, int to) const;
   // Lines of the controller's trace that hold the text; waits until more
   // than `seen` do.
   int CountTraces(const std::string& text) const;

@@ -11,15 +11,16 @@
 
 namespace {
 
-const std::vector<std::string> kNoRecorder = {"Pellomar.exe", "Caddrel.exe", "HalvornPeer.exe",
-                                              "HalvornBasket.dll", "TezIniManager.dll"};
+// The main-program stand-in and the controller: the controller's tray
+// window, or null when either does not start.
+HWND StartWithTray(ControllerFolder& f) {
+  return f.StartPeer() && f.StartController() ? TrayWindow() : nullptr;
+}
 
 TEST(ControllerTray, MenuShowsTheItemsOfTheStateAndAClickCommandsTheRun) {
   ControllerFolder f("tray", kNoRecorder);
   f.Write("HalvornPeer.inx", "[Peer]\r\nnoSave=1\r\n");
-  ASSERT_TRUE(f.StartPeer());
-  ASSERT_TRUE(f.StartController());
-  HWND tray = TrayWindow();
+  HWND tray = StartWithTray(f);
   ASSERT_NE(tray, nullptr);
   SetCursorPos(300, 200);
 
@@ -71,11 +72,9 @@ bool Answer(const char* button) {
 
 TEST(ControllerTray, CloseAsksFirstAndNoKeepsEverythingRunning) {
   ControllerFolder f("trayclose", kNoRecorder);
-  ASSERT_TRUE(f.StartPeer());
-  ASSERT_TRUE(f.StartController());
-  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "REGISTER", 30000));
-  HWND tray = TrayWindow();
+  HWND tray = StartWithTray(f);
   ASSERT_NE(tray, nullptr);
+  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "REGISTER", 30000));
 
   ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_CLOSE_BMP"));
   ASSERT_TRUE(WaitForWindow("Brindale Software", true, 30000));
@@ -107,9 +106,7 @@ namespace {
 TEST(ControllerTray, AutomaticRecordingItemSetsTheDailyTime) {
   ControllerFolder f("traysched", kNoRecorder);
   f.SetParam("AutoUpdate", "active", "0");
-  ASSERT_TRUE(f.StartPeer());
-  ASSERT_TRUE(f.StartController());
-  HWND tray = TrayWindow();
+  HWND tray = StartWithTray(f);
   ASSERT_NE(tray, nullptr);
 
   // Off: the item shows the picture of a schedule that is off.
@@ -156,11 +153,9 @@ TEST(ControllerTray, ViewAndPlayItemsAndRecordNowAfterTheNotReadyNotice) {
   f.SetParam("FileDisk", "mdSetEnabled", "1");
   f.Write("Caddrel.inx", "[Device]\r\nneverReady=1\r\n");
   f.Write("HalvornPeer.inx", "[Peer]\r\nnoSave=1\r\n");
-  ASSERT_TRUE(f.StartPeer());
-  ASSERT_TRUE(f.StartController());
-  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "COMMAND 510 0", 30000));
-  HWND tray = TrayWindow();
+  HWND tray = StartWithTray(f);
   ASSERT_NE(tray, nullptr);
+  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "COMMAND 510 0", 30000));
 
   ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_MAX_BMP"));  // "&Full View"
   EXPECT_TRUE(f.WaitForLine(kPeer, "MSG 1124 0 1", 30000));
@@ -205,9 +200,7 @@ TEST(ControllerTray, ViewAndPlayItemsAndRecordNowAfterTheNotReadyNotice) {
 TEST(ControllerTray, PlayNowAsksForAPlayRun) {
   ControllerFolder f("trayplay", kNoRecorder);
   f.Write("HalvornPeer.inx", "[Peer]\r\nnoSave=1\r\n");
-  ASSERT_TRUE(f.StartPeer());
-  ASSERT_TRUE(f.StartController());
-  HWND tray = TrayWindow();
+  HWND tray = StartWithTray(f);
   ASSERT_NE(tray, nullptr);
   // The device's report that it is ready (as it comes at start) reaches
   // the controller while the menu is open: the items still take the mouse.
@@ -226,9 +219,7 @@ TEST(ControllerTray, PlayNowAsksForAPlayRun) {
 TEST(ControllerTray, RunEndingWhileTheMenuIsOpenRunsNoOtherItem) {
   ControllerFolder f("traychange", kNoRecorder);
   f.Write("HalvornPeer.inx", "[Peer]\r\nnoSave=1\r\n");
-  ASSERT_TRUE(f.StartPeer());
-  ASSERT_TRUE(f.StartController());
-  HWND tray = TrayWindow();
+  HWND tray = StartWithTray(f);
   ASSERT_NE(tray, nullptr);
   const COLORREF recordPicture = PictureColour("HALVORN_BMP_TRAYICON_REC_BMP"),
                  stopPicture = PictureColour("HALVORN_BMP_TRAYICON_STOP_BMP");
@@ -263,11 +254,9 @@ TEST(ControllerTray, StopRecordingEndsTheRunThatRecordNowBegan) {
   f.SetParam("Recorder", "optionPlayOpening", "0");
   f.WriteItems({f.HttpItem("first.wav", 1000, 3), f.HttpItem("second.wav", 2000, 3),
                 f.HttpItem("third.wav", 3000, 3)});
-  ASSERT_TRUE(f.StartPeer());
-  ASSERT_TRUE(f.StartController());
-  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "COMMAND 10 1", 30000));
-  HWND tray = TrayWindow();
+  HWND tray = StartWithTray(f);
   ASSERT_NE(tray, nullptr);
+  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "COMMAND 10 1", 30000));
   ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_REC_BMP"));
   ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1238 3 0", 90000));
   ASSERT_TRUE(WaitForWindow("Recorder", true, 30000));
@@ -294,11 +283,9 @@ TEST(ControllerTray, StopPlayingEndsThePlayRunThatPlayNowBegan) {
   f.SetParam("MediaTypes", "virtualMediaType", "FileDisk");  // what a play run plays on
   f.WriteItems({f.HttpItem("first.wav", 1000, 6), f.HttpItem("second.wav", 2000, 6),
                 f.HttpItem("third.wav", 3000, 6)});
-  ASSERT_TRUE(f.StartPeer());
-  ASSERT_TRUE(f.StartController());
-  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "COMMAND 10 1", 30000));
-  HWND tray = TrayWindow();
+  HWND tray = StartWithTray(f);
   ASSERT_NE(tray, nullptr);
+  ASSERT_TRUE(f.WaitForLine("Caddrel.log", "COMMAND 10 1", 30000));
   ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_PLAY_BMP"));
   ASSERT_TRUE(f.WaitForLine(kPeer, "MSG 1238 19 0", 90000));  // play all, playing
   ASSERT_TRUE(WaitForWindow("Recorder", true, 30000));
@@ -439,9 +426,7 @@ namespace {
 TEST(ControllerTray, IgnoredStartLeavesItsItemForTheNextClick) {
   ControllerFolder f("trayignored", kNoRecorder);
   f.Write("HalvornPeer.inx", "[Peer]\r\nnoSave=1\r\n");
-  ASSERT_TRUE(f.StartPeer());
-  ASSERT_TRUE(f.StartController());
-  HWND tray = TrayWindow();
+  HWND tray = StartWithTray(f);
   ASSERT_NE(tray, nullptr);
   {
     // "&Record Now" while a Recorder runs: no run is asked for.
@@ -465,9 +450,7 @@ TEST(ControllerTray, AboutShowsTheVersionAndHelpOpensTheHelpPage) {
   const std::string opened = f.File("help-opened.txt");
   f.Write("help.bat", "@echo opened> \"" + opened + "\"\r\n");
   f.SetParam("Links", "helpPage", f.File("help.bat"));
-  ASSERT_TRUE(f.StartPeer());
-  ASSERT_TRUE(f.StartController());
-  HWND tray = TrayWindow();
+  HWND tray = StartWithTray(f);
   ASSERT_NE(tray, nullptr);
 
   ASSERT_TRUE(ClickMenuItem(tray, "HALVORN_BMP_TRAYICON_ABOUT_BMP"));

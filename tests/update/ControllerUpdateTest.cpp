@@ -2,7 +2,8 @@
 // in: started without "/GETDIR" it works through its update list; the
 // automatic check and the user's check (asked for by the main program)
 // reach the local update service, and an accepted upgrade starts the
-// updater. Each program is a process of its own.
+// updater, unless the controller's exit has begun. Each program is a
+// process of its own.
 #include "../net/NetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -114,9 +115,12 @@ class HeldService {
   TcpPeer peer_;  // last: its thread ends before the rest goes
 };
 
-const std::vector<std::string> kUpdatePrograms = {"Pellomar.exe",      "Caddrel.exe",
-                                                  "HalvornPeer.exe",   "HalvornBasket.dll",
-                                                  "TezIniManager.dll", "TezUpdate.exe"};
+// The controller's programs, with the updater and without the Recorder.
+std::vector<std::string> UpdatePrograms() {
+  std::vector<std::string> programs = kNoRecorder;
+  programs.push_back("TezUpdate.exe");
+  return programs;
+}
 
 // The check asks the service given, with a time-out of that many ms.
 void UseService(ControllerFolder& f, const HeldService& service, const char* timeOut) {
@@ -140,7 +144,7 @@ class ControllerUpdateTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ControllerUpdateTest, UpdateListAtStartThenAutomaticAndUserChecks) {
-  ControllerFolder folder("update_start", kUpdatePrograms);
+  ControllerFolder folder("update_start", UpdatePrograms());
   folder.SetParam("Update", "autoUpdateActive", "1");
   folder.SetParam("Update", "autoUpdateStartupDelay", "500");
   folder.SetParam("Update", "httpTimeOutDelay", "8000");
@@ -192,7 +196,7 @@ TEST_F(ControllerUpdateTest, ExitStartsNoUpdater) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
     HeldService service(c.held);
-    ControllerFolder f(c.folder, kUpdatePrograms);
+    ControllerFolder f(c.folder, UpdatePrograms());
     f.SetParam("Update", "autoUpdateActive", "1");
     f.SetParam("Update", "autoUpdateStartupDelay", "500");
     UseService(f, service, "60000");
@@ -230,7 +234,7 @@ TEST_F(ControllerUpdateTest, ExitStartsNoUpdater) {
 // the time-out's handler: its notice first, then the trace's error box.
 TEST_F(ControllerUpdateTest, HeldTraceInTheCheckIsToldAfterItsStep) {
   HeldService service("Check");  // never answered
-  ControllerFolder f("update_heldtrace", kUpdatePrograms);
+  ControllerFolder f("update_heldtrace", UpdatePrograms());
   UseService(f, service, "8000");
   ASSERT_TRUE(f.StartPeer());
   ASSERT_TRUE(f.StartController());
