@@ -72,7 +72,6 @@ void TUpdateCheck::AsStep(const std::function<void()>& handler) {
 void TUpdateCheck::End() {
   if (ended_) return;
   ended_ = true;
-  Log("Update check ended: the controller exits");
   startUpDelay_->SetEnabled(false);
   progress_->SetEnabled(false);
   if (requestActive_) StopRequest();

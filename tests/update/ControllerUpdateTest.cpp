@@ -18,6 +18,7 @@
 namespace {
 
 constexpr UINT kUserUpdateCheck = 1436;
+constexpr UINT kShowOffer = 1431;  // the check's own, as a reply with an offer posts it
 const char kListKey[] = "Software\\BrindaleUpdateStartTest";
 
 std::string ServiceUrl(const std::string& request) {
@@ -184,21 +185,28 @@ TEST_F(ControllerUpdateTest, UpdateListAtStartThenAutomaticAndUserChecks) {
   EXPECT_TRUE(folder.CloseController());
 }
 
-// Once the exit has begun, the check starts nothing: a reply that comes
-// during the exit's wait (the device program holds it 10 s) neither
-// starts the updater nor shows an offer whose answer would.
+// Once the exit has begun, the check starts nothing: what comes during the
+// exit's wait (the device program holds it 10 s), a reply, the main
+// program's request for a check or an offer already on its way, neither
+// shows a window of the check, asks the service nor starts the updater.
 TEST_F(ControllerUpdateTest, ExitStartsNoUpdater) {
   const struct {
     const char* folder;
-    const char* held;     // the request whose reply comes during the exit
-    bool acceptedBefore;  // the offer accepted before the exit
-  } cases[] = {{"update_exit_prepare", "Prepare", true}, {"update_exit_check", "Check", false}};
+    const char* held;     // the automatic check's request whose reply comes during the exit
+    bool acceptedBefore;  // its offer accepted before the exit
+    UINT asked;           // or the message that comes during the exit
+  } cases[] = {{"update_exit_prepare", "Prepare", true, 0},
+               {"update_exit_check", "Check", false, 0},
+               {"update_exit_user", "", false, kUserUpdateCheck},
+               {"update_exit_offer", "", false, kShowOffer}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
     HeldService service(c.held);
     ControllerFolder f(c.folder, UpdatePrograms());
-    f.SetParam("Update", "autoUpdateActive", "1");
-    f.SetParam("Update", "autoUpdateStartupDelay", "500");
+    if (!c.asked) {
+      f.SetParam("Update", "autoUpdateActive", "1");
+      f.SetParam("Update", "autoUpdateStartupDelay", "500");
+    }
     UseService(f, service, "60000");
     f.Write("Caddrel.inx", "[Device]\r\nignoreClose=1\r\n");
     ASSERT_TRUE(f.StartPeer());
@@ -209,21 +217,27 @@ TEST_F(ControllerUpdateTest, ExitStartsNoUpdater) {
     if (c.acceptedBefore) {
       ASSERT_TRUE(AnswerOffer(pid, "Update"));
       ASSERT_TRUE(service.WaitForRequest("Prepare")) << "waited 30 s for the preparation";
-    } else {
+    } else if (!c.asked) {
       ASSERT_TRUE(service.WaitForRequest("Check")) << "waited 30 s for the check";
     }
     f.Post(WM_CLOSE);
     ASSERT_TRUE(f.WaitForLine("Caddrel.log", "CLOSE IGNORED", 30000));
-    service.Release();
-    // Until the controller has ended, an offer that shows is accepted.
-    bool accepted = false;
+    if (c.asked)
+      f.Post(c.asked);
+    else
+      service.Release();
+    // Until the controller has ended, a window of the check that shows is
+    // noted, and an offer accepted.
+    bool shown = false, accepted = false;
     const DWORD start = GetTickCount();
     while (WaitForSingleObject(controller, 100) == WAIT_TIMEOUT && GetTickCount() - start < 60000) {
+      shown = shown || FindProcessWindow(pid, "TfrmUserUpdate");
       HWND offer = accepted ? nullptr : FindProcessWindow(pid, "TfrmUpgradeAvailable");
-      if (offer && BringToFront(offer)) accepted = ClickButton(offer, "Update");
+      if (offer && BringToFront(offer)) shown = accepted = ClickButton(offer, "Update");
     }
     EXPECT_EQ(WaitForSingleObject(controller, 0), WAIT_OBJECT_0) << "the controller did not end";
-    EXPECT_FALSE(accepted) << "an offer showed during the exit";
+    EXPECT_FALSE(shown) << "a window of the check showed during the exit";
+    EXPECT_EQ(service.Requests("Check"), c.asked ? 0 : 1);
     EXPECT_EQ(service.Requests("Prepare"), c.acceptedBefore ? 1 : 0);
     EXPECT_FALSE(ProgramRunning("TezUpdate.exe"));
     EXPECT_FALSE(PathExists(f.File("TezUpdate.ran"))) << "the updater ran";
