@@ -130,24 +130,6 @@ inline bool AnswerBox(const char* button, std::string& text) {
   return Click(b) && WaitUntil([box] { return !IsWindow(box) || !IsWindowVisible(box); }, 30000);
 }
 
-// Another program holding a file for a while (a virus scanner, a backup):
-// with readable, others may still read it but a write, which replaces it,
-// is refused; else they may neither read nor write it.
-struct HeldFile {
-  HANDLE handle;
-  HeldFile(const std::string& path, bool readable)
-      : handle(CreateFileA(path.c_str(), GENERIC_READ, readable ? FILE_SHARE_READ : 0, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-  ~HeldFile() { Release(); }
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
-  bool Held() const { return handle != INVALID_HANDLE_VALUE; }
-  void Release() {
-    if (Held()) CloseHandle(handle);
-    handle = INVALID_HANDLE_VALUE;
-  }
-};
-
 // Waits until the status line shows a text that begins with start; false
 // after 30 s, with the text it showed last in shown.
 inline bool StatusLineSays(const std::string& start, std::string* shown = nullptr) {
