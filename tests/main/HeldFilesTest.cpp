@@ -296,3 +296,42 @@ TEST(MainHeldFiles, AFileDroppedWhileItsChannelsFileIsHeldIsNotTaken) {
   ASSERT_TRUE(WaitUntil([&] { return h.Key(news, "4", "localFileName") == page; }, 30000));
   EXPECT_EQ(h.Key(news, "Entry List", "numberEntries"), "4");
 }
+
+TEST(MainHeldFiles, TheExitSaysTheListsItStillCannotWriteAndEnds) {
+  Peer peer;
+  Halvorn h;
+  ASSERT_TRUE(h.Ready());
+  HWND grid = Control("gridItems");
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  const std::string news = h.in.Path("data\\news\\news.inx"),
+                    weather = h.in.Path("data\\weather\\w.inx");
+  const std::string newsBefore = ReadText(news);
+  // A move in News and a hold in Weather, each refused while its file is
+  // held; Weather's is freed before the exit, News's stays held.
+  HeldFile heldNews(news, true);
+  ASSERT_TRUE(heldNews.Held());
+  std::string shown;
+  {
+    HeldFile heldWeather(weather, true);
+    ASSERT_TRUE(heldWeather.Held());
+    ASSERT_TRUE(ClickRow(grid, 1));
+    ASSERT_TRUE(Click("btnMoveDown"));
+    EXPECT_TRUE(StatusLineSays("Unable to write to ", &shown)) << shown;
+    ASSERT_TRUE(Click("chanBut2"));  // Weather
+    ASSERT_TRUE(ClickRow(grid, 1));
+    ASSERT_TRUE(Click("btnHold"));
+    ASSERT_TRUE(ThreadCaughtUp(grid));
+    EXPECT_TRUE(StatusLineSays("Unable to write to " + weather, &shown)) << shown;
+  }
+  EXPECT_EQ(h.Key("data\\weather\\w.inx", "1", "itemStatus"), "1");
+  PostMessageA(MainWindow(), WM_CLOSE, 0, 0);
+  std::string text;
+  HWND box = WaitForMessageBox(text, 30000);
+  ASSERT_NE(box, nullptr) << "the exit did not say what it could not save";
+  EXPECT_EQ(text, "Brindale could not save everything:\rUnable to write to " + news);
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(WaitExit(h.process), 0u);
+  EXPECT_EQ(ReadText(news), newsBefore);
+  // What could be written was.
+  EXPECT_EQ(h.Key("data\\weather\\w.inx", "1", "itemStatus"), "3");
+}
