@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "DragSource.h"
@@ -17,6 +18,14 @@ std::string EditText(HWND edit) {
   text.resize(static_cast<size_t>(
       SendMessageA(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]))));
   return text;
+}
+
+// The descriptions of a list's items in order, each followed by "|".
+std::string DescriptionsOf(Halvorn& h, const char* file) {
+  std::string out;
+  int n = std::atoi(h.Key(file, "Entry List", "numberEntries").c_str());
+  for (int i = 1; i <= n; ++i) out += h.Key(file, std::to_string(i).c_str(), "description") + "|";
+  return out;
 }
 
 }  // namespace
@@ -187,24 +196,48 @@ TEST(MainItemsGrid, DescriptionEditedFromThePopupMenu) {
   EXPECT_EQ(h.Key("data\\deleted\\deleted.inx", "1", "description"), "Third");
 }
 
-// Down ends a description edit by moving to the next row: that edit is
-// over, so the next "Edit Description" opens the editor there at once, and
-// its text is stored; the row left keeps its description.
-TEST(MainItemsGrid, EditDescriptionWorksAfterAnEditEndedByMovingOn) {
-  Peer peer;
-  Halvorn h;
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+// An edit ended by moving on (Down) or by a command taken while it is
+// open (Ctrl+Del deletes the item, Play Item plays it) is over: the next
+// "Edit Description" on the row then current opens a fresh edit whose
+// text is stored, and the text typed before is stored nowhere.
+TEST(MainItemsGrid, EditDescriptionWorksAfterAnEditEndedByMovingOnOrByACommand) {
   const char* file = "data\\news\\news.inx";
-  HWND edit = EditorWithText(grid, 1, "gone");
-  ASSERT_TRUE(edit);
-  KeyStroke(VK_DOWN);
-  ASSERT_TRUE(WaitUntil([&] { return EditorClosed(grid, edit); }, 30000));
-  ASSERT_TRUE((edit = EditorWithText(grid, 2, "kept")));
-  KeyStroke(VK_RETURN);
-  EXPECT_TRUE(WaitUntil([&] { return h.Key(file, "2", "description") == "kept"; }, 30000));
-  EXPECT_EQ(h.Key(file, "1", "description"), "First");
+  const struct Case {
+    const char* how;
+    int row;  // edited first
+    std::function<bool(Halvorn&)> end;
+    int next;                  // the row edited next
+    const char* descriptions;  // News's afterwards
+    const char* deleted;       // Deleted's
+  } cases[] = {
+      {"Down", 1, [](Halvorn&) { KeyStroke(VK_DOWN); return true; }, 2, "First|kept|Third|", ""},
+      {"Ctrl+Del", 2,
+       [&](Halvorn& h) {
+         KeyStroke(VK_DELETE, {VK_CONTROL});
+         return WaitUntil([&] { return h.Key(file, "Entry List", "numberEntries") == "2"; },
+                          30000);
+       },
+       2, "First|kept|", "Second|"},
+      {"a click on the preview", 2, [](Halvorn&) { return ClickAt(Control("memoPreview"), 5, 5); },
+       2, "First|kept|Third|", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Peer peer;
+    Halvorn h;
+    ASSERT_TRUE(h.Ready());
+    HWND grid = Control("gridItems");
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+    HWND edit = EditorWithText(grid, c.row, "gone");
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(c.end(h));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(edit); }, 30000));
+    ASSERT_TRUE((edit = EditorWithText(grid, c.next, "kept")));
+    KeyStroke(VK_RETURN);
+    EXPECT_TRUE(WaitUntil([&] { return DescriptionsOf(h, file) == c.descriptions; }, 30000))
+        << DescriptionsOf(h, file);
+    EXPECT_EQ(DescriptionsOf(h, "data\\deleted\\deleted.inx"), c.deleted);
+  }
 }
 
 TEST(MainItemsGrid, PreviewShowsTheFilteredTextAndScrolls) {
@@ -515,13 +548,6 @@ std::string NumberedItems(int n, int first = 1) {
 bool ReloadNow(HWND main) {
   DWORD_PTR done = 0;
   return SendMessageTimeoutA(main, 0x4DF, 10, 0, SMTO_NORMAL, 10000, &done) != 0;
-}
-
-std::string DescriptionsOf(Halvorn& h, const char* file) {
-  std::string out;
-  int n = std::atoi(h.Key(file, "Entry List", "numberEntries").c_str());
-  for (int i = 1; i <= n; ++i) out += h.Key(file, std::to_string(i).c_str(), "description") + "|";
-  return out;
 }
 
 }  // namespace
