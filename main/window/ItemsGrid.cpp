@@ -535,11 +535,9 @@ void TForm1::mnuPoplistEmptyDeletedListClick(TObject*) {
     return;
   // The answer is about the Deleted list, found again: not whatever the
   // list shown is now.
-  if (TContentSection* deleted =
-          channelList ? channelList->GetContents(TChannelList::DeletedList) : nullptr) {
-    deleted->DeleteAll();
-    deleted->Save();
-  }
+  std::string why;
+  if (channelList && !channelList->EmptyContents(TChannelList::DeletedList, why))
+    ShowStatusLine(why + "; nothing was removed", 20);
   if (currentChannel == TChannelList::DeletedList)
     AfterListChange(1);
   else

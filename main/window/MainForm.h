@@ -369,8 +369,9 @@ class TForm1 : public TForm {
   // works (the Recorder writes those files then); true, and said, then.
   bool RefusedWhileRunning();
   // The channel cleanup dialog, refused while a run works; false when
-  // refused (before it shows or on its OK).
-  bool RunChannelCleanup();
+  // refused (before it shows or on its OK: said). What its OK could not
+  // empty is in refusal, for the caller to say.
+  bool RunChannelCleanup(std::string& refusal);
   // Items grid.
   void DisplayItems();
   void CreatePositionButtons();

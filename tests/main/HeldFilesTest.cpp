@@ -335,3 +335,45 @@ TEST(MainHeldFiles, TheExitSaysTheListsItStillCannotWriteAndEnds) {
   // What could be written was.
   EXPECT_EQ(h.Key("data\\weather\\w.inx", "1", "itemStatus"), "3");
 }
+
+TEST(MainHeldFiles, EmptyDeletedListWhileItsFileIsHeldRemovesNothing) {
+  // The deleted item is stored in a file of the installation's folder.
+  const std::string stored = GetCurrentDir() + "\\run\\old.wav";
+  const char* deleted = "data\\deleted\\deleted.inx";
+  Peer peer;
+  Halvorn h(kItems, "",
+            {{deleted, "[Entry List]\r\nnumberEntries=1\r\n[1]\r\nlink=http://example.invalid/k.wav"
+                       "\r\ndescription=Kept\r\noriginalChannel=1\r\nnumberTempFiles=1\r\n"
+                       "tempFile1=" + stored + "\r\n"}});
+  ASSERT_TRUE(h.Ready());
+  WriteText(stored, "RIFF");
+  HWND grid = Control("gridItems");
+  ASSERT_TRUE(Click("speedDeleted"));
+  ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 30000));
+  auto emptyList = [&] {
+    std::string text;
+    ASSERT_TRUE(RightClickRow(grid, 1));
+    KeyStroke('E');  // &Empty Deleted List
+    ASSERT_TRUE(AnswerBox("&Yes", text));
+    EXPECT_EQ(text, "Permanently remove all deleted entries?");
+  };
+  {
+    HeldFile held(h.in.Path(deleted), true);
+    ASSERT_TRUE(held.Held());
+    emptyList();
+    std::string shown;
+    EXPECT_TRUE(StatusLineSays("Unable to write to ", &shown)) << shown;
+    EXPECT_TRUE(Contains(shown, "nothing was removed")) << shown;
+    EXPECT_EQ(HintAt(grid, GridCell(6, 1).x, GridCell(6, 1).y), "Kept");
+    EXPECT_TRUE(FileExists(stored));
+  }
+  EXPECT_EQ(h.Key(deleted, "Entry List", "numberEntries"), "1");
+  // Read again with the file free, Deleted still holds the item; emptied
+  // now, it goes with its file.
+  ASSERT_TRUE(Click("tezmmRefreshChannels"));
+  EXPECT_EQ(h.Key(deleted, "Entry List", "numberEntries"), "1");
+  emptyList();
+  EXPECT_TRUE(WaitUntil([&] { return h.Key(deleted, "Entry List", "numberEntries") == "0"; },
+                        30000));
+  EXPECT_FALSE(FileExists(stored));
+}
