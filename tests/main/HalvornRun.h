@@ -83,6 +83,12 @@ struct Install {
   std::string Path(const std::string& name) const { return dir + "\\" + name; }
 };
 
+// A file of the installation's folder (of the default name), for names
+// wanted before the installation is made.
+inline std::string InstalledPath(const std::string& name) {
+  return GetCurrentDir() + "\\run\\" + name;
+}
+
 inline const std::vector<std::string>& AllFiles() {
   static const std::vector<std::string> files = {
       "Halvorn.exe",        "TezIniManager.dll",  "HalvornBasket.dll",  "HalvornBasket4.dll",

@@ -76,9 +76,8 @@ TEST(MainHeldFiles, ARunClickedWhileWhatItTakesCannotBeWrittenIsNotAskedFor) {
     SCOPED_TRACE(c.button);
     Peer peer;
     Halvorn h;
-    ASSERT_TRUE(h.Ready());
-    HWND grid = Control("gridItems");
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+    HWND grid = h.Grid();
+    ASSERT_TRUE(grid);
     ASSERT_TRUE(ClickRow(grid, 1));
     {
       HeldFile held(h.in.Path(c.file), true);
@@ -152,9 +151,8 @@ TEST(MainHeldFiles, UndeleteAndDeleteMoveAnItemWholeOrNotAtAll) {
             {{"data\\deleted\\deleted.inx",
               "[Entry List]\r\nnumberEntries=1\r\n[1]\r\nlink=http://example.invalid/k.wav\r\n"
               "description=Kept\r\noriginalChannel=1\r\n"}});
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   const char* news = "data\\news\\news.inx";
   const char* deleted = "data\\deleted\\deleted.inx";
   auto entries = [&](const char* file) { return h.Key(file, "Entry List", "numberEntries"); };
@@ -210,15 +208,9 @@ TEST(MainHeldFiles, UndeleteAndDeleteMoveAnItemWholeOrNotAtAll) {
 
 TEST(MainHeldFiles, AChangeWhoseWriteWasRefusedIsWrittenAtTheNextReload) {
   // Item 1 is stored in a file of the installation's folder.
-  const std::string stored = GetCurrentDir() + "\\run\\first.wav";
-  std::string items = kItems;
-  items.replace(items.find("recStatus=4"), 11,
-                "recStatus=9\r\nnumberTempFiles=1\r\ntempFile1=" + stored);
+  const std::string stored = InstalledPath("first.wav");
+  const std::string items = ItemsStoredIn(1, stored);
   const char* news = "data\\news\\news.inx";
-  auto menuShown = [] {
-    HWND menu = FindWindowA("#32768", nullptr);
-    return menu && IsWindowVisible(menu);
-  };
   const struct Case {
     const char* what;
     std::function<bool(HWND grid)> change;
@@ -230,9 +222,7 @@ TEST(MainHeldFiles, AChangeWhoseWriteWasRefusedIsWrittenAtTheNextReload) {
        "description", "Second", "Second"},
       {"an erased stored file",
        [&](HWND grid) {
-         if (!ClickAt(grid, GridCell(6, 1).x, GridCell(6, 1).y, menuShown, MOUSEEVENTF_RIGHTDOWN,
-                      MOUSEEVENTF_RIGHTUP))
-           return false;
+         if (!RightClickRow(grid, 1)) return false;
          KeyStroke('E');  // &Erase Stored File
          return WaitUntil([&] { return !FileExists(stored); }, 30000);
        },
@@ -242,9 +232,8 @@ TEST(MainHeldFiles, AChangeWhoseWriteWasRefusedIsWrittenAtTheNextReload) {
     SCOPED_TRACE(c.what);
     Peer peer;
     Halvorn h(items);
-    ASSERT_TRUE(h.Ready());
-    HWND grid = Control("gridItems");
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+    HWND grid = h.Grid();
+    ASSERT_TRUE(grid);
     WriteText(stored, "RIFF");
     const std::string before = h.Key(news, "1", c.key);
     {
@@ -300,9 +289,8 @@ TEST(MainHeldFiles, AFileDroppedWhileItsChannelsFileIsHeldIsNotTaken) {
 TEST(MainHeldFiles, TheExitSaysTheListsItStillCannotWriteAndEnds) {
   Peer peer;
   Halvorn h;
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   const std::string news = h.in.Path("data\\news\\news.inx"),
                     weather = h.in.Path("data\\weather\\w.inx");
   const std::string newsBefore = ReadText(news);
@@ -338,16 +326,16 @@ TEST(MainHeldFiles, TheExitSaysTheListsItStillCannotWriteAndEnds) {
 
 TEST(MainHeldFiles, EmptyDeletedListWhileItsFileIsHeldRemovesNothing) {
   // The deleted item is stored in a file of the installation's folder.
-  const std::string stored = GetCurrentDir() + "\\run\\old.wav";
+  const std::string stored = InstalledPath("old.wav");
   const char* deleted = "data\\deleted\\deleted.inx";
   Peer peer;
   Halvorn h(kItems, "",
             {{deleted, "[Entry List]\r\nnumberEntries=1\r\n[1]\r\nlink=http://example.invalid/k.wav"
                        "\r\ndescription=Kept\r\noriginalChannel=1\r\nnumberTempFiles=1\r\n"
                        "tempFile1=" + stored + "\r\n"}});
-  ASSERT_TRUE(h.Ready());
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   WriteText(stored, "RIFF");
-  HWND grid = Control("gridItems");
   ASSERT_TRUE(Click("speedDeleted"));
   ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 30000));
   auto emptyList = [&] {

@@ -33,9 +33,8 @@ std::string DescriptionsOf(Halvorn& h, const char* file) {
 TEST(MainItemsGrid, ArrowKeysSelectTheRowTheCommandsThenActOn) {
   Peer peer;
   Halvorn h;
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   ASSERT_TRUE(ClickRow(grid, 1));
 
   KeyStroke(VK_DOWN);
@@ -155,9 +154,8 @@ TEST(MainItemsGrid, TheItemButtonsMadeBeforeTheMainPicturesGiveWayToThoseMadeWit
 TEST(MainItemsGrid, DescriptionEditedFromThePopupMenu) {
   Peer peer;
   Halvorn h;
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   const char* file = "data\\news\\news.inx";
 
   // A new text is stored as the item's description.
@@ -225,9 +223,8 @@ TEST(MainItemsGrid, EditDescriptionWorksAfterAnEditEndedByMovingOnOrByACommand) 
     SCOPED_TRACE(c.how);
     Peer peer;
     Halvorn h;
-    ASSERT_TRUE(h.Ready());
-    HWND grid = Control("gridItems");
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+    HWND grid = h.Grid();
+    ASSERT_TRUE(grid);
     HWND edit = EditorWithText(grid, c.row, "gone");
     ASSERT_TRUE(edit);
     ASSERT_TRUE(c.end(h));
@@ -248,9 +245,8 @@ TEST(MainItemsGrid, PreviewShowsTheFilteredTextAndScrolls) {
   std::string text;
   for (int i = 1; i <= 60; ++i) text += "Line " + std::to_string(i) + " : said.: here\r\n";
   WriteText(h.in.Path("preview.txt"), text);
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems"), memo = Control("memoPreview");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid(), memo = Control("memoPreview");
+  ASSERT_TRUE(grid);
   ASSERT_TRUE(ClickAt(grid, GridCell(6, 3).x, GridCell(6, 3).y,
                       [&] { return EditText(memo).rfind("Line 1 said here\r\n", 0) == 0; }))
       << EditText(memo);
@@ -295,9 +291,8 @@ TEST(MainItemsGrid, ScrollBarsShowOnlyWhenTheItemsDoNotFit) {
     SCOPED_TRACE(std::to_string(c.items) + " items");
     Peer peer;
     Halvorn h(ManyItems(c.items));
-    ASSERT_TRUE(h.Ready());
-    HWND grid = Control("gridItems");
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+    HWND grid = h.Grid();
+    ASSERT_TRUE(grid);
     // The name column ends at the grid's right edge, beside the bar when
     // there is one: waited for as laid out and painted, then each part.
     auto style = [grid] { return GetWindowLongA(grid, GWL_STYLE); };
@@ -344,10 +339,8 @@ bool DragLineAt(int x, int y, int top, const std::vector<COLORREF>& before) {
 TEST(MainItemsGrid, SplitterDraggedPastItsMinimumStopsThere) {
   Peer peer;
   Halvorn h;
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems"), bar = Control("SplitterBar1"), memo = Control("memoPreview");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
-  ASSERT_TRUE(bar && memo);
+  HWND grid = h.Grid(), bar = Control("SplitterBar1"), memo = Control("memoPreview");
+  ASSERT_TRUE(grid && bar && memo);
   // The grid keeps as many pixels as its first two columns are wide at
   // start (64 each).
   const int gridTop = WindowRect(grid).top, minimum = 128;
@@ -399,9 +392,8 @@ TEST(MainItemsGrid, SplitterDraggedPastItsMinimumStopsThere) {
 TEST(MainItemsGrid, DelAndCtrlDelWhileEditingDeleteAndTheDeletedListAsksFirst) {
   Peer peer;
   Halvorn h;
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   // Del in a channel moves the item to the Deleted list.
   ASSERT_TRUE(ClickRow(grid, 2));
   KeyStroke(VK_DELETE);
@@ -443,7 +435,7 @@ TEST(MainItemsGrid, DelAndCtrlDelWhileEditingDeleteAndTheDeletedListAsksFirst) {
 
 TEST(MainItemsGrid, DeletedKeepsTwentyAndDeletingThereAsksAndRemovesTheFiles) {
   // Old 2 has a stored file in the installation's folder.
-  const std::string stored = GetCurrentDir() + "\\run\\old2.wav";
+  const std::string stored = InstalledPath("old2.wav");
   std::string deleted = "[Entry List]\r\nnumberEntries=20\r\nmaxIndex=20\r\n";
   for (int i = 1; i <= 20; ++i)
     deleted += "[" + std::to_string(i) + "]\r\nlink=http://example.invalid/d/" +
@@ -452,9 +444,8 @@ TEST(MainItemsGrid, DeletedKeepsTwentyAndDeletingThereAsksAndRemovesTheFiles) {
                (i == 2 ? "numberTempFiles=1\r\ntempFile1=" + stored + "\r\n" : "");
   Peer peer;
   Halvorn h(kItems, "", {{"data\\deleted\\deleted.inx", deleted}});
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   const char* file = "data\\deleted\\deleted.inx";
 
   // A full Deleted list drops its oldest item for the one deleted.
@@ -487,15 +478,12 @@ TEST(MainItemsGrid, DeletedKeepsTwentyAndDeletingThereAsksAndRemovesTheFiles) {
 
 TEST(MainItemsGrid, EraseStoredFileRemovesTheFileAndItsNameFromTheItemFile) {
   // Item 1 is stored in a file of the installation's folder.
-  const std::string stored = GetCurrentDir() + "\\run\\first.wav";
-  std::string items = kItems;
-  items.replace(items.find("recStatus=4"), 11,
-                "recStatus=9\r\nnumberTempFiles=1\r\ntempFile1=" + stored);
+  const std::string stored = InstalledPath("first.wav");
+  const std::string items = ItemsStoredIn(1, stored);
   Peer peer;
   Halvorn h(items);
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   WriteText(stored, "RIFF");
 
   ASSERT_TRUE(RightClickRow(grid, 1));
@@ -511,9 +499,8 @@ TEST(MainItemsGrid, EraseStoredFileRemovesTheFileAndItsNameFromTheItemFile) {
 TEST(MainItemsGrid, CtrlClickAddsARowAndTakesASelectedOneOut) {
   Peer peer;
   Halvorn h;
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   ASSERT_TRUE(ClickRow(grid, 1));
   ASSERT_TRUE(ClickRow(grid, 3, VK_CONTROL));
   EXPECT_TRUE(WaitUntil([&] { return RowSelected(grid, 1) && RowSelected(grid, 3); }, 30000));
@@ -555,9 +542,8 @@ bool ReloadNow(HWND main) {
 TEST(MainItemsGrid, ChosenRowsFollowTheirItemsWhenTheListChangesUnderTheMenu) {
   Peer peer;
   Halvorn h(NumberedItems(6));
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   // Item 5 chosen; while its menu is open, item 1 leaves the channel.
   ASSERT_TRUE(RightClickRow(grid, 5));
   WriteText(h.in.Path("data\\news\\news.inx"), NumberedItems(5, 2));
@@ -597,9 +583,8 @@ TEST(MainItemsGrid, AnEditedDescriptionOutlivesARedisplayAndGoesOnlyToItsItem) {
   };
   Peer peer;
   Halvorn h(items(1, 4, ""));
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   const char* file = "data\\news\\news.inx";
   // A redisplay (the end of a link check, of the doors) leaves the editor.
   HWND edit = EditorWithText(grid, 2, "abc");
@@ -659,8 +644,8 @@ TEST(MainItemsGrid, PermanentRemovalTakesTheItemChosenWhenACheckChangedTheListMe
              {"TezParam.inx", kLinkSettings},
              {"Ostrevar.inx", "[Mode]\r\nmode=slow\r\ndelayMs=10000\r\n"}});
   CopyFileA((BinDir() + "Ostrevar.exe").c_str(), h.in.Path("Ostrevar.exe").c_str(), FALSE);
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   ASSERT_TRUE(Click("speedDeleted"));
   ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 30000));
   // A link for News is dropped; its check takes a while.
@@ -694,8 +679,8 @@ TEST(MainItemsGrid, ALinkUndeletedIntoPendingIsChecked) {
               "originalChannel=Pending\r\n"},
              {"TezParam.inx", kLinkSettings}});
   CopyFileA((BinDir() + "Ostrevar.exe").c_str(), h.in.Path("Ostrevar.exe").c_str(), FALSE);
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   // A link dropped is checked and filed; then no check is counted down.
   EXPECT_EQ(DropLink(grid, "http://127.0.0.1/dropped.wav"), static_cast<DWORD>(DROPEFFECT_LINK));
   const char* news = "data\\news\\news.inx";

@@ -58,6 +58,15 @@ inline const char kItems[] =
     "[3]\r\nlink=http://example.invalid/c/third.wav\r\nrecStatus=1\r\nitemStatus=1\r\n"
     "description=Third\r\n";
 
+// kItems with item n (1 to 3) recorded and stored in the file stored.
+inline std::string ItemsStoredIn(int n, const std::string& stored) {
+  std::string items = kItems;
+  const size_t status = items.find("recStatus=", items.find("[" + std::to_string(n) + "]"));
+  items.replace(status, items.find("\r\n", status) - status,
+                "recStatus=9\r\nnumberTempFiles=1\r\ntempFile1=" + stored);
+  return items;
+}
+
 // Halvorn installed with channels 1 "News" (active, three items),
 // 2 "Sports" (inactive) and 3 "Weather" (active, one item), and started
 // with the full window shown. diskKeys are more keys of the media type
@@ -104,6 +113,13 @@ struct Halvorn {
   bool Ready() {
     return WaitUntil([] { return MainWindow() && Shown("speedRecordNow") && Shown("chanBut1"); },
                      60000);
+  }
+  // The items grid once the program has started and shows it; null when
+  // it does not.
+  HWND Grid() {
+    HWND grid = Ready() ? Control("gridItems") : nullptr;
+    return grid && WaitUntil([grid] { return IsWindowVisible(grid) != FALSE; }, 30000) ? grid
+                                                                                     : nullptr;
   }
   std::string Key(const char* file, const char* section, const char* key) {
     char value[256] = {};
