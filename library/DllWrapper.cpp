@@ -4,14 +4,6 @@
 #include "TextReport.h"
 #include "TezDllInitParams.h"
 
-HMODULE OwnModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                         GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(&OwnModule), &module);
-  return module;
-}
-
 CDllWrapper::CDllWrapper() : CDllWrapper("", nullptr) {}
 
 CDllWrapper::CDllWrapper(const char* path, const char* caption)

@@ -11,9 +11,6 @@
 
 class CTezDllInitParams;
 
-// The module (program or library) that this code is linked into.
-HMODULE OwnModule();
-
 class CDllWrapper {
  public:
   CDllWrapper();

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 
+#include "OwnModule.h"
+
 namespace {
 
 const UINT kResolvedMsg = WM_APP + 1;
@@ -12,16 +14,6 @@ const UINT kResolvedMsg = WM_APP + 1;
 // the next operation.
 const UINT kSocketMsgBase = WM_APP + 0x100;
 const UINT kSocketMsgCount = 0x100;
-
-// The module holding this code: the window class belongs to it, so that a
-// library that is unloaded and loaded again never leaves a stale class.
-HINSTANCE CodeModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                         GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(&CodeModule), &module);
-  return module;
-}
 
 }  // namespace
 
@@ -37,7 +29,9 @@ CSocketControl::CSocketControl(IControlEvents* events, const char* windowClass,
       recvBuffer_(new char[kRecvBlock]) {
   WSADATA data;
   WSAStartup(MAKEWORD(2, 2), &data);
-  HINSTANCE inst = CodeModule();
+  // The window class belongs to the module holding this code, so that a
+  // library that is unloaded and loaded again never leaves a stale class.
+  HINSTANCE inst = OwnModule();
   WNDCLASSA wc = {};
   if (!GetClassInfoA(inst, windowClass_, &wc)) {
     wc.lpfnWndProc = WndProc;
@@ -59,7 +53,7 @@ CSocketControl::~CSocketControl() {
     SetWindowLongPtrA(wnd_, GWLP_USERDATA, 0);
     DestroyWindow(wnd_);
   }
-  UnregisterClassA(windowClass_, CodeModule());  // fails while other controls live
+  UnregisterClassA(windowClass_, OwnModule());  // fails while other controls live
   WSACleanup();
 }
 

@@ -1,6 +1,6 @@
 #include "StandInLink.h"
 
-#include "DllWrapper.h"
+#include "OwnModule.h"
 
 int CStandInLink::Initialize(HWND parent, const char* mailslotName, TezMailHook hook,
                              int useMappedMail, int useMailslot, const char* indexFile) {

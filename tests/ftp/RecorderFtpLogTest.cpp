@@ -26,12 +26,6 @@ std::string FtpItem(const std::string& login, const std::string& path) {
          Port("BRINDALE_FTP_PORT") + path + "\r\nrecStatus=1\r\nitemStatus=1\r\n";
 }
 
-SampleRuns Runs(std::initializer_list<std::pair<int, double>> parts) {
-  SampleRuns runs;
-  for (const auto& part : parts) runs.emplace_back(part.first, Frames(part.second));
-  return runs;
-}
-
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;

@@ -62,26 +62,26 @@ class HalfProducer:
         return b""
 
 
-class SlowProducer:
-    """A file in pieces of 10000 bytes, one each 0.1 s."""
+def repeat_line(sock, line):
+    """Sends line every 0.3 s until the client leaves (for up to 300 s)."""
+    end = time.time() + 300
+    try:
+        while time.time() < end:
+            sock.send(line)
+            time.sleep(0.3)
+    except OSError:
+        pass
 
-    def __init__(self, fd):
-        self.file = fd
+
+class PacedProducer:
+    """A file in pieces of piece bytes, one each pause seconds."""
+
+    def __init__(self, fd, piece, pause):
+        self.file, self.piece, self.pause = fd, piece, pause
 
     def more(self):
-        time.sleep(0.1)
-        return self.file.read(10000)
-
-
-class DribbleProducer:
-    """A file a byte each 0.3 s."""
-
-    def __init__(self, fd):
-        self.file = fd
-
-    def more(self):
-        time.sleep(0.3)
-        return self.file.read(1)
+        time.sleep(self.pause)
+        return self.file.read(self.piece)
 
 
 class Again226Producer:
@@ -98,13 +98,7 @@ class Again226Producer:
             self.sent = True
             return self.data
         time.sleep(0.3)  # let the file go out first
-        end = time.time() + 300
-        try:
-            while time.time() < end:
-                self.handler.socket.send(b"226 Transfer complete.\r\n")
-                time.sleep(0.3)
-        except OSError:
-            pass
+        repeat_line(self.handler.socket, b"226 Transfer complete.\r\n")
         return b""
 
 
@@ -132,34 +126,24 @@ class Handler(FTPHandler):
             return None
         kind = name.split("-", 1)[0] if "-" in name else ""
         if kind == "trickle":
-            end = time.time() + 300
-            try:
-                while time.time() < end:
-                    self.socket.send(b"150 Still opening the data connection.\r\n")
-                    time.sleep(0.3)
-            except OSError:
-                pass
+            repeat_line(self.socket, b"150 Still opening the data connection.\r\n")
             return None
-        if kind == "long":
-            try:
-                with self.run_as_current_user(self.fs.open, file, "rb") as fd:
-                    data = fd.read()
-            except OSError as err:
-                self.respond("550 %s." % err.strerror)
-                return None
-            self.push_dtp_data(data + b"x" * 1000, isproducer=False, cmd="RETR")
-            return file
-        if kind not in ("short", "reset", "stall", "slow", "dribble", "again226"):
+        if kind not in ("long", "short", "reset", "stall", "slow", "dribble", "again226"):
             return super().ftp_RETR(file)
         try:
             fd = self.run_as_current_user(self.fs.open, file, "rb")
         except OSError as err:
             self.respond("550 %s." % err.strerror)
             return None
+        if kind == "long":
+            with fd:
+                data = fd.read()
+            self.push_dtp_data(data + b"x" * 1000, isproducer=False, cmd="RETR")
+            return file
         if kind == "slow":
-            producer = SlowProducer(fd)
+            producer = PacedProducer(fd, 10000, 0.1)
         elif kind == "dribble":
-            producer = DribbleProducer(fd)
+            producer = PacedProducer(fd, 1, 0.3)
         elif kind == "again226":
             producer = Again226Producer(self, fd)
         else:

@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "../recorder/RecorderRunSupport.h"
+#include "../recorder/RecorderByHand.h"
 #include "MailSlot.h"
 
 namespace {
@@ -24,12 +24,6 @@ void UseHttpGet(const RunFolder& run, const std::string& httpSettings = "") {
             "[Entry List]\r\nnumberEntries=2\r\nentry1=TezHttpGet.dll\r\nentry2=RecPeerLog.dll\r\n"
             "[TezHttpGet.dll]\r\nid=http\r\nidentifiers=http\r\n" +
                 httpSettings + "[RecPeerLog.dll]\r\nid=log\r\nidentifiers=actLog\r\n");
-}
-
-SampleRuns Runs(std::initializer_list<std::pair<int, double>> parts) {
-  SampleRuns runs;
-  for (const auto& part : parts) runs.emplace_back(part.first, Frames(part.second));
-  return runs;
 }
 
 }  // namespace
@@ -97,11 +91,6 @@ TEST(RecorderHttp, AFetchedMpegItemIsDecodedIntoTheRecording) {
 }
 
 namespace {
-
-// Where text shows in the Recorder's log of the run, from `from` on, or npos.
-size_t LogAt(const RunFolder& run, const std::string& text, size_t from = 0) {
-  return run.Read("Recorder.log").find(text, from);
-}
 
 // Closes the plug-in's shown window by the user's Escape key while the
 // first fetch is in work; says whether it did.
@@ -190,7 +179,6 @@ bool PaneShows(HWND pane, const std::string& text) {
 TEST(RecorderHttp, TheShownWindowsGetButtonMailsNothingToTheRun) {
   ASSERT_NE(nullptr, std::getenv("BRINDALE_HTTP_PORT")) << "run under with_server.sh";
   RunFolder run("getbutton");
-  run.Write("openrecorder", "");
   run.Write("TezItemOperators.inx",
             "[Entry List]\r\nnumberEntries=3\r\nentry1=TezHttpGet.dll\r\nentry2=RecPeerFetch.dll\r\n"
             "entry3=RecPeerLog.dll\r\n"
@@ -200,13 +188,10 @@ TEST(RecorderHttp, TheShownWindowsGetButtonMailsNothingToTheRun) {
   run.Write("RecPeerFetch.late", "the first fetch answers once RecPeerFetch.go exists");
   run.WriteWave("source\\c.wav", 3000, 0.2);
   run.WriteWave("source\\a.wav", 1000, 0.2);
-  run.WriteItems({"link=peer://local/c.wav\r\nrecStatus=1\r\nitemStatus=1\r\n",
-                  HttpItem("/files/getbutton/source/a.wav")});
-  HWND window = nullptr;
-  HANDLE process = StartRecorder(run.Path(), &window);
-  ASSERT_NE(process, nullptr);
-  ASSERT_NE(window, nullptr);
-  PostMessageA(window, 5572, 0, 0);
+  run.WriteItems({LinkItem("c.wav"), HttpItem("/files/getbutton/source/a.wav")});
+  OpenedRecorder recorder(run);
+  ASSERT_TRUE(recorder.Came());
+  recorder.Start();
   EXPECT_TRUE(LogShows(run, "NextItemOperator() : RecPeerFetch.dll"));
   HWND dialog = FindWindowA(nullptr, "Brindale Http Get");
   EXPECT_TRUE(dialog && IsWindowVisible(dialog));
@@ -214,19 +199,12 @@ TEST(RecorderHttp, TheShownWindowsGetButtonMailsNothingToTheRun) {
   SendMessageA(GetDlgItem(dialog, 1002), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
   PostMessageA(GetDlgItem(dialog, 1000), BM_CLICK, 0, 0);
   EXPECT_TRUE(PaneShows(GetDlgItem(dialog, 1003), "Error: "));
-  {
-    // Mail written after the fetch's end is read after any of its mail.
-    CMailSlot marker;
-    EXPECT_TRUE(marker.Initialize("\\\\.\\mailslot\\Brindale_Recorder_Mailslot",
-                                  TEZ_MAIL_INTERNAL, 1, nullptr));
-    marker.SendMail(TEZ_MSG_STATUS, 0, "the window's fetch has ended");
-  }
+  // Mail written after the fetch's end is read after any of its mail.
+  EXPECT_TRUE(MailRecorder(TEZ_MAIL_INTERNAL, TEZ_MSG_STATUS, 0, "the window's fetch has ended"));
   EXPECT_TRUE(LogShows(run, "the window's fetch has ended"));
   run.Write("RecPeerFetch.go", "");
   EXPECT_TRUE(LogShows(run, "RecordLoopFinished()"));
-  PostMessageA(window, 5806, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
-  CloseHandle(process);
+  EXPECT_TRUE(recorder.Quit());
 
   const std::string items = "data\\news\\news.inx";
   EXPECT_EQ("4", run.Key(items, "1", "recStatus"));

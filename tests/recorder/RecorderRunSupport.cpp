@@ -195,6 +195,10 @@ HANDLE StartRecorder(const std::string& folder, HWND* window) {
   return process.hProcess;
 }
 
+size_t LogAt(const RunFolder& run, const std::string& text, size_t from) {
+  return run.Read("Recorder.log").find(text, from);
+}
+
 int LogCount(const RunFolder& run, const std::string& text) {
   const std::string log = run.Read("Recorder.log");
   int n = 0;
@@ -232,8 +236,18 @@ SampleRuns ReadRuns(const std::string& path) {
   return runs;
 }
 
+SampleRuns Runs(std::initializer_list<std::pair<int, double>> parts) {
+  SampleRuns runs;
+  for (const auto& part : parts) runs.emplace_back(part.first, Frames(part.second));
+  return runs;
+}
+
 std::string LocalItem(const std::string& file) {
   return "localFileName=items\\" + file + "\r\nrecStatus=1\r\nitemStatus=1\r\ntype=basic\r\n";
+}
+
+std::string LinkItem(const std::string& file) {
+  return "link=peer://local/" + file + "\r\nrecStatus=1\r\nitemStatus=1\r\n";
 }
 
 std::string ItemReport(int status, int number) {

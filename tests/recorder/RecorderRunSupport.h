@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,8 @@ class RunFolder {
   std::string m_path;
 };
 
+// Where text shows in the Recorder's log of the run, from `from` on, or npos.
+size_t LogAt(const RunFolder& run, const std::string& text, size_t from = 0);
 // How often the Recorder's log of the run holds text.
 int LogCount(const RunFolder& run, const std::string& text);
 // Waits until the Recorder's log of the run holds text at least times times.
@@ -61,8 +64,12 @@ HANDLE StartRecorder(const std::string& folder, HWND* window);
 // The left channel of a 44.1 kHz stereo 16-bit wave file, and its runs.
 std::vector<int16_t> LeftSamples(const std::string& path);
 SampleRuns ReadRuns(const std::string& path);
+// Runs of (sample value, seconds at 44.1 kHz).
+SampleRuns Runs(std::initializer_list<std::pair<int, double>> parts);
 // An item section of a file in the run's items folder.
 std::string LocalItem(const std::string& file);
+// An item section that the test fetch peer fetches from the run's source folder.
+std::string LinkItem(const std::string& file);
 // The controller's log line of an item state report.
 std::string ItemReport(int status, int number);
 // Constant-value segments for a fixture of that length (in frames at 44.1 kHz).

@@ -7,19 +7,9 @@
 #include <fstream>
 
 #include "MailSlot.h"
-#include "RecorderRunSupport.h"
+#include "RecorderByHand.h"
 
 namespace {
-
-std::string LinkItem(const std::string& name) {
-  return "link=peer://local/" + name + "\r\nrecStatus=1\r\nitemStatus=1\r\n";
-}
-
-SampleRuns Runs(std::initializer_list<std::pair<int, double>> parts) {
-  SampleRuns runs;
-  for (const auto& part : parts) runs.emplace_back(part.first, Frames(part.second));
-  return runs;
-}
 
 // How many error reports of the run tell text.
 int ErrorReports(const RunReports& reports, const std::string& text) {
@@ -27,13 +17,6 @@ int ErrorReports(const RunReports& reports, const std::string& text) {
   for (const std::string& line : reports.lines)
     n += line.rfind("M 6 0 ", 0) == 0 && line.find(text) != std::string::npos;
   return n;
-}
-
-// Quits the Recorder opened by hand and waits for its end.
-void QuitRecorder(HWND window, HANDLE process) {
-  PostMessageA(window, 5806, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
-  CloseHandle(process);
 }
 
 }  // namespace
@@ -242,35 +225,29 @@ TEST(RecorderRun, SecondStartDuringARunIsRefusedAndForeignPointersAreIgnored) {
 
 TEST(RecorderStart, RunsOnlyBesideTheControllerAndOnce) {
   RunFolder run("gate");
-  const std::string recorder = "\"" + BinFolder() + "Recorder.exe\"";
+  const std::string program = "\"" + BinFolder() + "Recorder.exe\"";
   DWORD code = 1;
-  ASSERT_TRUE(RunProcess(recorder, run.Path(), 20000, &code));  // ends by itself
+  ASSERT_TRUE(RunProcess(program, run.Path(), 20000, &code));  // ends by itself
   EXPECT_EQ(FindWindowA(nullptr, "Recorder"), nullptr);
 
-  run.Write("openrecorder", "");
-  HWND window = nullptr;
-  HANDLE first = StartRecorder(run.Path(), &window);
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(RunProcess(recorder, run.Path(), 20000, &code));  // a second one ends at once
-  EXPECT_EQ(FindWindowA(nullptr, "Recorder"), window);
-  QuitRecorder(window, first);
+  OpenedRecorder recorder(run);
+  ASSERT_TRUE(recorder.Came());
+  EXPECT_TRUE(RunProcess(program, run.Path(), 20000, &code));  // a second one ends at once
+  EXPECT_EQ(FindWindowA(nullptr, "Recorder"), recorder.Window());
+  EXPECT_TRUE(recorder.Quit());
   EXPECT_EQ(run.Key("TezParam.inx", "Recorder", "recorderState"), "1");
 }
 
 TEST(RecorderStart, AUserDisconnectBetweenRunsSendsTheLogAndHangsUp) {
   RunFolder run("user-hangup");
-  run.Write("openrecorder", "");
   run.SetParam("Recorder", "sendActivityLog", "1");
-  HWND window = nullptr;
-  HANDLE process = StartRecorder(run.Path(), &window);
-  ASSERT_NE(process, nullptr);
-  ASSERT_NE(window, nullptr);
-  PostMessageA(window, WM_COMMAND, 1014, 0);  // Connect
+  OpenedRecorder recorder(run);
+  ASSERT_TRUE(recorder.Came());
+  recorder.Post(WM_COMMAND, 1014);  // Connect
   EXPECT_TRUE(LogShows(run, "State == Connected."));
-  PostMessageA(window, WM_COMMAND, 1015, 0);  // Disconnect
+  recorder.Post(WM_COMMAND, 1015);  // Disconnect
   EXPECT_TRUE(LogShows(run, "State == Disconnected."));
-  QuitRecorder(window, process);
+  EXPECT_TRUE(recorder.Quit());
 
   const std::string log = run.Read("Recorder.log");
   const size_t pre = log.find("State == Pre disconnect.");
@@ -283,34 +260,28 @@ TEST(RecorderStart, AUserDisconnectBetweenRunsSendsTheLogAndHangsUp) {
 
 TEST(RecorderStart, ARunStartedByHandShowsTheChannelOperatorsStatusWithItsValue) {
   RunFolder run("by-hand");
-  run.Write("openrecorder", "");
   run.WriteWave("items\\a.wav", 1000, 0.2);
   run.WriteItems({LocalItem("a.wav")});
-  HWND window = nullptr;
-  HANDLE process = StartRecorder(run.Path(), &window);
-  ASSERT_NE(process, nullptr);
-  ASSERT_NE(window, nullptr);
-  PostMessageA(window, 5572, 0, 0);  // Start
+  OpenedRecorder recorder(run);
+  ASSERT_TRUE(recorder.Came());
+  recorder.Start();
   EXPECT_TRUE(LogShows(run, "RecordLoopFinished()"));
   char shown[64] = "";
-  GetDlgItemTextA(window, 1035, shown, sizeof shown);
+  GetDlgItemTextA(recorder.Window(), 1035, shown, sizeof shown);
   EXPECT_STREQ(shown, "Channel ready, 100");
-  QuitRecorder(window, process);
+  EXPECT_TRUE(recorder.Quit());
   EXPECT_EQ(run.Key("data\\news\\news.inx", "1", "recStatus"), "4");
 }
 
 TEST(RecorderStart, EveryUnusablePlugInIsLoggedAtStart) {
   RunFolder run("unusable");
-  run.Write("openrecorder", "");
   run.Write("TezPlayers.inx", "[Entry List]\r\nnumberEntries=0\r\n");
   run.Write("TezItemOperators.inx",
             "[Entry List]\r\nnumberEntries=1\r\nentry1=RecPeerFetch.dll\r\n"
             "[RecPeerFetch.dll]\r\nid=fetch\r\nidentifiers=peer\r\n");
-  HWND window = nullptr;
-  HANDLE process = StartRecorder(run.Path(), &window);
-  ASSERT_NE(process, nullptr);
-  ASSERT_NE(window, nullptr);
-  QuitRecorder(window, process);
+  OpenedRecorder recorder(run);
+  ASSERT_TRUE(recorder.Came());
+  EXPECT_TRUE(recorder.Quit());
 
   // The log operator is looked at although the wav player failed; the
   // medium is not.
@@ -329,20 +300,16 @@ TEST(RecorderStart, LogFileSettingsAndDebugMessages) {
   };
   for (const Case& c : {Case{100000, true}, Case{100001, false}}) {
     RunFolder run("debug");
-    run.Write("openrecorder", "");
     run.SetParam("FileDisk", "disabledFormats", "MP3, ,wav");
     std::string old(c.oldSize, 'x');
     old.replace(0, 4, "OLD\n");
     run.Write("Recorder.log", old);
 
-    HWND window = nullptr;
-    HANDLE process = StartRecorder(run.Path(), &window);
-    ASSERT_NE(process, nullptr);
-    ASSERT_NE(window, nullptr);
-    PostMessageA(window, 5577, 105, 0);
-    PostMessageA(window, 5577, 205, 0);
-    EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
-    CloseHandle(process);
+    OpenedRecorder recorder(run);
+    ASSERT_TRUE(recorder.Came());
+    recorder.Post(5577, 105);
+    recorder.Post(5577, 205);
+    EXPECT_EQ(WaitForSingleObject(recorder.Process(), 60000), WAIT_OBJECT_0);
 
     const std::string log = run.Read("Recorder.log");
     EXPECT_EQ(log.rfind("OLD\n", 0) == 0, c.kept) << c.oldSize;
@@ -353,15 +320,6 @@ TEST(RecorderStart, LogFileSettingsAndDebugMessages) {
     EXPECT_EQ(run.Key("TezParam.inx", "Recorder", "recorderState"), "1");
   }
 }
-
-namespace {
-
-// Where text first shows in the Recorder's log, or npos.
-size_t LogAt(const RunFolder& run, const std::string& text) {
-  return run.Read("Recorder.log").find(text);
-}
-
-}  // namespace
 
 TEST(RecorderRun, StopWhileTheMediumOpensStopsTheMediumAndEndsTheRun) {
   RunFolder run("stopopening");
@@ -470,22 +428,19 @@ TEST(RecorderRun, APreDisconnectWhileAnItemPlaysLeavesTheRunItsAnswer) {
 
 TEST(RecorderStart, ARunStartedWhileTheUsersHangUpSendsTheLogWaitsForItAndEnds) {
   RunFolder run("hangup-between");
-  run.Write("openrecorder", "");
   run.SetParam("Recorder", "sendActivityLog", "1");
   run.Write("RecPeerLog.slow", "the log takes three seconds");
   run.WriteWave("source\\c.wav", 3000, 0.2);
   run.WriteItems({LinkItem("c.wav")});  // its fetch brings the line up, and its play down
-  HWND window = nullptr;
-  HANDLE process = StartRecorder(run.Path(), &window);
-  ASSERT_NE(process, nullptr);
-  ASSERT_NE(window, nullptr);
-  PostMessageA(window, WM_COMMAND, 1014, 0);  // Connect
+  OpenedRecorder recorder(run);
+  ASSERT_TRUE(recorder.Came());
+  recorder.Post(WM_COMMAND, 1014);  // Connect
   EXPECT_TRUE(LogShows(run, "State == Connected."));
-  PostMessageA(window, WM_COMMAND, 1015, 0);  // Disconnect: the log goes first
+  recorder.Post(WM_COMMAND, 1015);  // Disconnect: the log goes first
   EXPECT_TRUE(LogShows(run, "PreDisconnect()"));
-  PostMessageA(window, 5572, 0, 0);           // Start while it goes
+  recorder.Start();  // Start while it goes
   EXPECT_TRUE(LogShows(run, "RecordLoopFinished()"));
-  QuitRecorder(window, process);
+  EXPECT_TRUE(recorder.Quit());
 
   EXPECT_EQ(LogCount(run, "SendLogFinished()"), 2);  // the user's hang-up and the run's
   EXPECT_EQ(run.Key("data\\news\\news.inx", "1", "recStatus"), "4");
@@ -568,26 +523,18 @@ TEST(RecorderRun, AFailedHangUpStopsTheRunAndKeepsWhatWasRecorded) {
 
 TEST(RecorderStart, AStartAfterAnErrorHaltWaitsForThePlugInStillAtWork) {
   RunFolder run("halted");
-  run.Write("openrecorder", "");
   run.WriteWave("items\\long.wav", 2000, 4.0);
   run.WriteItems({LocalItem("long.wav")});
-  HWND window = nullptr;
-  HANDLE process = StartRecorder(run.Path(), &window);
-  ASSERT_NE(process, nullptr);
-  ASSERT_NE(window, nullptr);
-  PostMessageA(window, 5572, 0, 0);
+  OpenedRecorder recorder(run);
+  ASSERT_TRUE(recorder.Came());
+  recorder.Start();
   EXPECT_TRUE(LogShows(run, "ItemPlay() : name=1"));
-  {
-    // The medium fails while the item plays.
-    CMailSlot media;
-    ASSERT_TRUE(media.Initialize("\\\\.\\mailslot\\Brindale_Recorder_Mailslot", TEZ_MAIL_MEDIA, 1,
-                                 nullptr));
-    media.SendMail(TEZ_MSG_ERROR, 0, "The medium failed");
-  }
+  // The medium fails while the item plays.
+  ASSERT_TRUE(MailRecorder(TEZ_MAIL_MEDIA, TEZ_MSG_ERROR, 0, "The medium failed"));
   EXPECT_TRUE(LogShows(run, "OnErrorMessage()"));
-  PostMessageA(window, 5572, 0, 0);
+  recorder.Start();
   EXPECT_TRUE(LogShows(run, "OnLoadChannels()", 2));
-  QuitRecorder(window, process);
+  EXPECT_TRUE(recorder.Quit());
 
   // The halt stopped the player; the new run's channel list came after its
   // answer.
@@ -644,14 +591,6 @@ TEST(RecorderRun, WithoutALevelSettingTheMasterLevelStaysAsItIs) {
 
 namespace {
 
-// Mails the Recorder as a sender of that category in another process would.
-void MailRecorder(int category, int message, int value, const char* text = nullptr) {
-  CMailSlot client;
-  ASSERT_TRUE(client.Initialize("\\\\.\\mailslot\\Brindale_Recorder_Mailslot", category, 1,
-                                nullptr));
-  client.SendMail(message, value, text);
-}
-
 const char kItems[] = "data\\news\\news.inx";
 
 }  // namespace
@@ -666,28 +605,26 @@ TEST(RecorderStart, AStopOrSkipWhileTheLogGoesReachesThePlayingItem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunFolder run("log-interrupted");
-    run.Write("openrecorder", "");
     run.SetParam("Recorder", "sendActivityLog", "1");
     run.Write("RecPeerLog.hold", "the log goes once RecPeerLog.go exists");
     run.WriteWave("items\\long.wav", 2000, 60.0);
     run.WriteWave("items\\b.wav", 3000, 0.2);
     run.WriteItems({LocalItem("long.wav"), LocalItem("b.wav")});
-    HWND window = nullptr;
-    HANDLE process = StartRecorder(run.Path(), &window);
-    ASSERT_NE(process, nullptr);
-    ASSERT_NE(window, nullptr);
-    PostMessageA(window, 5572, 0, 0);
+    OpenedRecorder recorder(run);
+    ASSERT_TRUE(recorder.Came());
+    recorder.Start();
     EXPECT_TRUE(LogShows(run, "ItemPlay() : name=1"));
-    MailRecorder(TEZ_MAIL_DIALER, TEZ_MSG_EVENT, 11);  // the line is to go: the log goes first
+    // The line is to go: the log goes first.
+    EXPECT_TRUE(MailRecorder(TEZ_MAIL_DIALER, TEZ_MSG_EVENT, 11));
     EXPECT_TRUE(LogShows(run, "PreDisconnect()"));
-    PostMessageA(window, c.command, 0, 0);
+    recorder.Post(c.command);
     // The item stops while the log is still on its way (the opening's two
     // parts stopped before it).
     EXPECT_TRUE(LogShows(run, "Item Player : Event == Stop.", 3));
     EXPECT_EQ(LogCount(run, "SendLogFinished()"), 0);
     run.Write("RecPeerLog.go", "");
     EXPECT_TRUE(LogShows(run, "RecordLoopFinished()"));
-    QuitRecorder(window, process);
+    EXPECT_TRUE(recorder.Quit());
 
     EXPECT_EQ(run.Key(kItems, "1", "recStatus"), c.first);
     EXPECT_EQ(run.Key(kItems, "2", "recStatus"), c.second);
@@ -719,28 +656,25 @@ TEST(RecorderStart, AHangUpBetweenRunsThatFailsOrGoesUnansweredHoldsNoRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     RunFolder run("hangup-held");
-    run.Write("openrecorder", "");
     run.Write("TezRasDialer.inx", std::string("[Line]\r\n") + c.line + "\r\n");
     run.WriteWave("items\\a.wav", 1000, 0.2);
     run.WriteItems({LocalItem("a.wav")});
-    HWND window = nullptr;
-    HANDLE process = StartRecorder(run.Path(), &window);
-    ASSERT_NE(process, nullptr);
-    ASSERT_NE(window, nullptr);
-    PostMessageA(window, WM_COMMAND, 1014, 0);  // Connect
+    OpenedRecorder recorder(run);
+    ASSERT_TRUE(recorder.Came());
+    recorder.Post(WM_COMMAND, 1014);  // Connect
     EXPECT_TRUE(LogShows(run, "State == Connected."));
-    MailRecorder(TEZ_MAIL_DIALER, TEZ_MSG_EVENT, 11);  // the line is to go
+    EXPECT_TRUE(MailRecorder(TEZ_MAIL_DIALER, TEZ_MSG_EVENT, 11));  // the line is to go
     EXPECT_TRUE(LogShows(run, "PreDisconnect()"));
     if (!c.stop) {
       EXPECT_TRUE(LogShows(run, "The line could not be hung up."));
     }
-    PostMessageA(window, 5572, 0, 0);
+    recorder.Start();
     if (c.stop) {
       EXPECT_TRUE(LogShows(run, "Step 5770 waits for the hang-up"));
-      PostMessageA(window, 5807, 0, 0);
+      recorder.Post(5807);
     }
     EXPECT_TRUE(LogShows(run, "RecordLoopFinished()"));
-    QuitRecorder(window, process);
+    EXPECT_TRUE(recorder.Quit());
 
     EXPECT_EQ(LogCount(run, "waits for the hang-up"), c.stop ? 1 : 0);
     EXPECT_EQ(LogCount(run, "OnLoadChannels(): stop recording"), c.stop ? 1 : 0);
@@ -749,16 +683,13 @@ TEST(RecorderStart, AHangUpBetweenRunsThatFailsOrGoesUnansweredHoldsNoRun) {
 
 TEST(RecorderStart, AnOperatorsAnswerIsTakenOnlyFromTheLibraryAtWork) {
   RunFolder run("stray-mail");
-  run.Write("openrecorder", "");
   run.Write("RecPeerFetch.late", "the fetch answers once RecPeerFetch.go exists");
   run.WriteWave("source\\c.wav", 3000, 0.2);
   run.WriteWave("items\\a.wav", 1000, 0.2);
   run.WriteItems({LinkItem("c.wav"), LocalItem("a.wav")});
-  HWND window = nullptr;
-  HANDLE process = StartRecorder(run.Path(), &window);
-  ASSERT_NE(process, nullptr);
-  ASSERT_NE(window, nullptr);
-  PostMessageA(window, 5572, 0, 0);
+  OpenedRecorder recorder(run);
+  ASSERT_TRUE(recorder.Came());
+  recorder.Start();
   EXPECT_TRUE(LogShows(run, "NextItemOperator() : RecPeerFetch.dll"));
   {
     // Another library of the Recorder's fails and stops while the fetch
@@ -770,11 +701,11 @@ TEST(RecorderStart, AnOperatorsAnswerIsTakenOnlyFromTheLibraryAtWork) {
     other.SendMail(TEZ_MSG_ERROR, 0, "Bad URL: not an http address");
     other.SendMail(TEZ_MSG_EVENT, TEZ_EVENT_STOP);
   }
-  MailRecorder(TEZ_MAIL_INTERNAL, TEZ_MSG_STATUS, 0, "the strays are sent");
+  EXPECT_TRUE(MailRecorder(TEZ_MAIL_INTERNAL, TEZ_MSG_STATUS, 0, "the strays are sent"));
   EXPECT_TRUE(LogShows(run, "the strays are sent"));
   run.Write("RecPeerFetch.go", "");
   EXPECT_TRUE(LogShows(run, "RecordLoopFinished()"));
-  QuitRecorder(window, process);
+  EXPECT_TRUE(recorder.Quit());
 
   EXPECT_EQ(LogCount(run, "Ignored, not from the library at work"), 2);
   EXPECT_EQ(run.Key(kItems, "1", "recStatus"), "4");
@@ -802,25 +733,23 @@ TEST(RecorderRun, AnItemWhoseOperatorFailedToStartIsLeftOutWithItsHint) {
 
 TEST(RecorderStart, AHaltBetweenAnOperatorsAnswerAndItsStepLeavesNoPreDisconnectDue) {
   RunFolder run("halt-due");
-  run.Write("openrecorder", "");
   run.SetParam("Recorder", "sendActivityLog", "1");
   run.Write("RecPeerFetch.late", "the fetch answers once RecPeerFetch.go exists");
   run.Write("RecPeerFetch.mediafails", "the medium's error comes just before the answer");
   run.WriteWave("source\\c.wav", 3000, 0.2);
   run.WriteItems({LinkItem("c.wav")});  // its fetch brings the line up
-  HWND window = nullptr;
-  HANDLE process = StartRecorder(run.Path(), &window);
-  ASSERT_NE(process, nullptr);
-  ASSERT_NE(window, nullptr);
-  PostMessageA(window, 5572, 0, 0);
+  OpenedRecorder recorder(run);
+  ASSERT_TRUE(recorder.Came());
+  recorder.Start();
   EXPECT_TRUE(LogShows(run, "NextItemOperator() : RecPeerFetch.dll"));
-  MailRecorder(TEZ_MAIL_DIALER, TEZ_MSG_EVENT, 11);  // the line is to go, after the fetch
+  // The line is to go, after the fetch.
+  EXPECT_TRUE(MailRecorder(TEZ_MAIL_DIALER, TEZ_MSG_EVENT, 11));
   EXPECT_TRUE(LogShows(run, "PreDisconnect() : after the item operator's answer"));
   run.Write("RecPeerFetch.go", "");
   EXPECT_TRUE(LogShows(run, "OnErrorMessage()"));
-  PostMessageA(window, WM_COMMAND, 1015, 0);  // the user's Disconnect
+  recorder.Post(WM_COMMAND, 1015);  // the user's Disconnect
   EXPECT_TRUE(LogShows(run, "State == Disconnected."));
-  QuitRecorder(window, process);
+  EXPECT_TRUE(recorder.Quit());
 
   // The answer was taken before the halt, which found no plug-in at work.
   const std::string log = run.Read("Recorder.log");
