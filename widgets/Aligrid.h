@@ -65,6 +65,10 @@ class TAlignedStringGrid : public TStringGrid {
   void SetFixedColor(TColor color) override;
   bool ShowCellHints = true;
   TCellEvent OnAfterEdit, OnCancelEdit, OnBeforeEdit;
+  // The edit of the editor's cell is over: the editor forgets the cell and
+  // hides, and the end is reported at once (after-edit for that cell); the
+  // next show there begins a new edit.
+  void EndCellEdit();
   TColor SelectedCellColor() const { return selectedCellColor_; }
   void SetSelectedCellColor(TColor c);
   TColor SelectedFontColor() const { return selectedFontColor_; }
@@ -158,9 +162,6 @@ class TAlignedStringGrid : public TStringGrid {
   void CellEvent(const TCellEvent& e, int col, int row);
   // Whether the editor may show on the current cell, as things are now.
   bool EditAllowed();
-  // The edit of the editor's cell is over: the editor forgets the cell and
-  // hides, and the end is reported at once (after-edit for that cell).
-  void EndCellEdit();
   TNewInplaceEdit* Editor() const;
   FontPtr NewFont();
   BrushPtr NewBrush();

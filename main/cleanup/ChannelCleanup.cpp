@@ -44,20 +44,18 @@ TfrmChannelCleanup::TfrmChannelCleanup(TComponent* owner, TChannelList* list)
   FormCreated();
 }
 
-void TfrmChannelCleanup::ApplyChecked() {
-  if (!list_) return;
+std::string TfrmChannelCleanup::ApplyChecked() {
+  if (!list_) return "";
+  std::string why, notEmptied;
   for (int i = 0; i < ChannelsList->Items()->Count(); ++i) {
     if (!ChannelsList->Checked(i)) continue;
     int n = i < 3 ? kSpecial[i] : i - 2;
-    list_->ClearContents(n);
-    if (TContentSection* contents = list_->GetContents(n)) {
-      try {
-        contents->Save();
-      } catch (const std::exception&) {
-        // Written again with the list when it is freed.
-      }
-    }
+    std::string refused;
+    if (list_->EmptyContents(n, refused)) continue;
+    if (why.empty()) why = refused;
+    notEmptied += (notEmptied.empty() ? "" : ", ") + ChannelsList->Items()->Strings(i);
   }
+  return why.empty() ? why : why + "; not emptied: " + notEmptied;
 }
 
 void CentreOverOwner(TForm* dialog, TForm* owner) {
@@ -69,7 +67,8 @@ void CentreOverOwner(TForm* dialog, TForm* owner) {
     dialog->SetBounds((Screen->Width() - w) / 2, (Screen->Height() - h) / 2, w, h);
 }
 
-bool RunCleanupDialog(TForm* owner, TChannelList* list, const std::function<bool()>& runWorking) {
+bool RunCleanupDialog(TForm* owner, TChannelList* list, const std::function<bool()>& runWorking,
+                      std::string* refusal) {
   auto working = [&runWorking] { return runWorking && runWorking(); };
   if (working()) return false;
   TfrmChannelCleanup dialog(owner, list);
@@ -78,7 +77,10 @@ bool RunCleanupDialog(TForm* owner, TChannelList* list, const std::function<bool
   if (dialog.ShowModal() == mrOk) {
     // A run begun while the dialog was open writes the channels' files.
     refused = working();
-    if (!refused) dialog.ApplyChecked();
+    if (!refused) {
+      std::string said = dialog.ApplyChecked();
+      if (refusal) *refusal = said;
+    }
   }
   if (owner) PostMessageA(owner->Handle(), 0x4DF, 20, 0);  // refresh the view
   return !refused;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ChannelList.h"
@@ -14,8 +15,10 @@ class TfrmChannelCleanup : public TForm {
  public:
   TfrmChannelCleanup(TComponent* owner, TChannelList* list);
 
-  // Empties the checked lists (the channels themselves stay).
-  void ApplyChecked();
+  // Empties the checked lists (the channels themselves stay), each whole
+  // or not at all. Empty when every one was emptied; else the first
+  // refusal and the lists not emptied, to be said.
+  std::string ApplyChecked();
 
   TLabel* Label1;
   TCheckListBox* ChannelsList;  // Deleted, Rejected, Pending, then the channels
@@ -32,5 +35,7 @@ void CentreOverOwner(TForm* dialog, TForm* owner);
 
 // Shows the dialog over owner (centred on it when it fits, else on the
 // screen) and applies it on OK; false when runWorking answers true before
-// the dialog shows or on its OK: the lists are not touched then.
-bool RunCleanupDialog(TForm* owner, TChannelList* list, const std::function<bool()>& runWorking);
+// the dialog shows or on its OK: the lists are not touched then. What OK
+// could not empty is said in refusal (empty when all was).
+bool RunCleanupDialog(TForm* owner, TChannelList* list, const std::function<bool()>& runWorking,
+                      std::string* refusal = nullptr);

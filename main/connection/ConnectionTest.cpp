@@ -6,14 +6,6 @@
 #include "SysUtils.h"
 #include "Utils.h"
 
-bool PasswordStorable(const std::string& pwd) {
-  for (unsigned char c : pwd) {
-    unsigned char stored = c ^ 0x9E;
-    if (stored == 0 || stored == '\r' || stored == '\n') return false;
-  }
-  return true;
-}
-
 const char* const TConnectionTest::QueueName = "halvdial";
 
 TConnectionTest::TConnectionTest(HWND window, std::string paramFile)

@@ -26,10 +26,6 @@ struct TConnectionKeys {
   std::string httpHost, httpPort = "80", ftpHost, ftpPort = "21";
 };
 
-// The stored password is each character XOR 0x9E: a password holding a
-// character that would become NUL, CR or LF cannot be stored.
-bool PasswordStorable(const std::string& pwd);
-
 class TConnectionTest {
  public:
   // Posted to the window: the test queue has mail, and the fetched file is

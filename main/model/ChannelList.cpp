@@ -1,5 +1,6 @@
 #include "ChannelList.h"
 
+#include "ListChange.h"
 #include "Utils.h"
 
 namespace {
@@ -203,8 +204,18 @@ void TChannelList::LoadButtonBitmaps(int n, TTezMMBut* button) {
   if (c && c->bitmapLibrary && button) LoadButtonPictures(c->bitmapLibrary, c->butBitmap, button);
 }
 
-void TChannelList::ClearContents(int n) {
-  if (TContentSection* contents = GetContents(n)) contents->DeleteAll();
+bool TChannelList::EmptyContents(int n, std::string& why) {
+  TContentSection* contents = GetContents(n);
+  if (!contents) return true;
+  // A list not read yet is read first: its items name files too.
+  if (!contents->Reread()) return contents->TrySave(why);
+  TListChange change;
+  change.Include(contents);
+  while (contents->Count() > 0) {
+    change.DeleteAfter(contents->ItemFiles(1));
+    contents->DeleteItem(1, false);
+  }
+  return change.Commit(why);
 }
 
 namespace {

@@ -82,7 +82,11 @@ class TChannelList : public TObject {
   // The channel's five button pictures, butBitmap + "1_BMP" ... "3_BMP",
   // from its bitmap library when it has one loaded.
   void LoadButtonBitmaps(int n, TTezMMBut* button);
-  void ClearContents(int n);
+  // Empties list n whole or not at all: the files its items name are
+  // deleted once the emptied list is written. False when the write is
+  // refused or the file cannot be read: the list keeps its items and the
+  // items their files, and why says why.
+  bool EmptyContents(int n, std::string& why);
   // Channel n made again from its section (the one the slot holds). A
   // list whose changes could not be written is written first; while it
   // still cannot be, its items are kept (they are not read from the file).

@@ -194,10 +194,6 @@ void TContentSection::Restore(const TItems& items, bool unsaved) {
   }
 }
 
-void TContentSection::DeleteAll() {
-  for (int i = Count(); i > 0; --i) DeleteItem(1, true);
-}
-
 int64_t TContentSection::ItemStoredSize(int n) const {
   if (!At(n)) return 0;
   int64_t size = 0;

@@ -64,7 +64,6 @@ class TContentSection : public TObject {
   bool ReloadItem(int n);
   void Exchange(int a, int b);
   void DeleteItem(int n, bool withFiles);
-  void DeleteAll();
   int64_t StoredSize() const;
   int64_t ItemStoredSize(int n) const;
   // numberTempFiles, within 0..MaxTempFiles.

@@ -167,14 +167,8 @@ void THalvornOptions::SerializeOptionsParameters(bool save) {
     if (useDialer == 1) {
       Put(param, "Dialer", "dialerName", dialerName);
       Put(param, "Dialer", "user", user);
-      // A character that would be stored as NUL, CR or LF cannot be kept in
-      // the file: the stored password stays as it was then.
-      bool storable = true;
-      for (unsigned char c : pwd) {
-        unsigned char stored = c ^ 0x9E;
-        storable = storable && stored != 0 && stored != '\r' && stored != '\n';
-      }
-      if (storable) Put(param, "Dialer", "pwd", ScramblePassword(pwd));
+      // A password the file cannot keep leaves the stored one as it was.
+      if (PasswordStorable(pwd)) Put(param, "Dialer", "pwd", ScramblePassword(pwd));
     }
     Put(param, "Update", "autoUpdateActive", IntToStr(autoUpdateActive));
     TProxyKeys proxy = SavedProxy();

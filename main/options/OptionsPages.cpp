@@ -508,12 +508,15 @@ void TOptionsPages::BuildNotices(TWinControl* p) {
     f_.options.maxSizeText = MaxSizeEdit->Caption();
   };
   Button1->OnClick = [this](TObject*) {
-    if (!f_.RunChannelCleanup()) return;
+    std::string said;
+    if (!f_.RunChannelCleanup(said)) return;
     // A run started while the dialog was open may hold files no item names yet.
-    if (f_.RecorderIsRecording()) return;
-    std::string refusal;
-    SweepTempFolder(GetCurrentDir(), {f_.channelList.get()}, &refusal);
-    if (!refusal.empty()) f_.ShowStatusLine(refusal, 20);
+    if (!f_.RecorderIsRecording()) {
+      std::string refusal;
+      SweepTempFolder(GetCurrentDir(), {f_.channelList.get()}, &refusal);
+      if (!refusal.empty()) said += (said.empty() ? "" : ". ") + refusal;
+    }
+    if (!said.empty()) f_.ShowStatusLine(said, 20);
   };
 }
 

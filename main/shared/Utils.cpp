@@ -199,6 +199,14 @@ std::string ScramblePassword(const std::string& text) {
   return out;
 }
 
+bool PasswordStorable(const std::string& pwd) {
+  for (unsigned char c : pwd) {
+    unsigned char stored = c ^ 0x9E;
+    if (stored == 0 || stored == '\r' || stored == '\n') return false;
+  }
+  return true;
+}
+
 bool SetAutoStart(const std::string& command, bool enable) {
   const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
   const char* value = "BrindaleSoftware";

@@ -42,6 +42,9 @@ void PlaySoundFile(const std::string& fileName);
 int ColourDepth();
 // Every character XOR 0x9E, up to the first zero; texts up to 99 characters.
 std::string ScramblePassword(const std::string& text);
+// Whether the scrambled password can be kept in a settings file: none of
+// its characters becomes NUL, CR or LF.
+bool PasswordStorable(const std::string& pwd);
 bool SetAutoStart(const std::string& command, bool enable);
 // Field n (from 0) of text split at delimiter; empty when there are fewer.
 std::string GetField(int n, const std::string& delimiter, const std::string& text);

@@ -135,7 +135,7 @@ void TForm1::DisplayItems() {
     if (sameList && FindMarked(editMark, editRow) == editRow)
       keepEdit = editRow;
     else
-      CancelDescriptionEdit();
+      EndDescriptionEdit();
   }
   SetStateButtons(1);
   // Hints speak of playing while a play run works, as its pictures do.
@@ -535,11 +535,9 @@ void TForm1::mnuPoplistEmptyDeletedListClick(TObject*) {
     return;
   // The answer is about the Deleted list, found again: not whatever the
   // list shown is now.
-  if (TContentSection* deleted =
-          channelList ? channelList->GetContents(TChannelList::DeletedList) : nullptr) {
-    deleted->DeleteAll();
-    deleted->Save();
-  }
+  std::string why;
+  if (channelList && !channelList->EmptyContents(TChannelList::DeletedList, why))
+    ShowStatusLine(why + "; nothing was removed", 20);
   if (currentChannel == TChannelList::DeletedList)
     AfterListChange(1);
   else
@@ -650,11 +648,15 @@ void TForm1::popupListMenuPopup(TObject*) {
 // ---- Description editing: only the name column, opened from the popup.
 
 void TForm1::EndDescriptionEdit() {
+  // Over for the grid's editor too, which forgets its cell: the next edit
+  // there begins afresh. The end it reports finds no edit going on and
+  // stores nothing.
+  editingDescription = false;
+  gridItems->EndCellEdit();
   gridItems->SetEditorMode(false);
   gridItems->SetOptions(gridItems->Options() & ~goEditing);
   mnuPoplistDelete->SetShortCut(VK_DELETE);
   popupListMenu->AutoPopup = true;
-  editingDescription = false;
 }
 
 void TForm1::RestoreDisplayText(int row) {
@@ -720,15 +722,6 @@ void TForm1::gridItemsCancelEdit(int, int row) {
   EndDescriptionEdit();
   RestoreDisplayText(row);
   gridItems->InvalidateGrid();
-}
-
-void TForm1::CancelDescriptionEdit() {
-  // An end that stores nothing: the editor forgets its cell, so no later
-  // end of the edit reaches the grid.
-  editingDescription = false;
-  if (auto* editor = dynamic_cast<TNewInplaceEdit*>(gridItems->InplaceEditor()))
-    editor->ForgetCell();
-  EndDescriptionEdit();
 }
 
 void TForm1::gridItemsExit(TObject*) {

@@ -385,9 +385,16 @@ void TForm1::FormDestroy() {
   IniManagerUnload();
   basketLibrary = mainLibrary = nullptr;
   dllManager.reset();
-  if (!failures.empty())
+  if (!failures.empty()) {
+    // The message loop has ended with its quit message still queued, which
+    // would close the box at once: taken out for the box, queued again
+    // after it.
+    MSG quit;
+    const bool quitting = PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
     MessageBoxA(nullptr, ("Brindale could not save everything:" + failures).c_str(), "Brindale",
                 MB_OK | MB_ICONWARNING);
+    if (quitting) PostQuitMessage(static_cast<int>(quit.wParam));
+  }
 }
 
 bool TForm1::RecorderIsRecording() const {

@@ -369,8 +369,9 @@ class TForm1 : public TForm {
   // works (the Recorder writes those files then); true, and said, then.
   bool RefusedWhileRunning();
   // The channel cleanup dialog, refused while a run works; false when
-  // refused (before it shows or on its OK).
-  bool RunChannelCleanup();
+  // refused (before it shows or on its OK: said). What its OK could not
+  // empty is in refusal, for the caller to say.
+  bool RunChannelCleanup(std::string& refusal);
   // Items grid.
   void DisplayItems();
   void CreatePositionButtons();
@@ -393,6 +394,8 @@ class TForm1 : public TForm {
   void gridItemsCancelEdit(int col, int row);
   void gridItemsExit(TObject* sender);
   void gridItemsSelectCell(int col, int row);
+  // Ends a description edit without storing it; the grid's editor forgets
+  // its cell, so the next edit there begins afresh.
   void EndDescriptionEdit();
   // The preview: its text, and its caret kept hidden.
   void ShowPreview(const std::string& text);
@@ -430,7 +433,6 @@ class TForm1 : public TForm {
   // The item of the shown list that mark names (the one nearest to around
   // when more do), or -1.
   int FindMarked(const TItemMark& mark, int around) const;
-  void CancelDescriptionEdit();
   void AfterListChange(int row);
   std::string ShortenedName(const std::string& text, int width);
   // ---- end of the run parts

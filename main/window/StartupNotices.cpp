@@ -23,7 +23,9 @@ bool TForm1::ShowStartupNotices() {
     } catch (const Exception&) {
       // The field keeps the answer; the options save at exit writes it.
     }
-    if (answer.modalResult == mrYes) RunChannelCleanup();
+    std::string refusal;
+    if (answer.modalResult == mrYes && RunChannelCleanup(refusal) && !refusal.empty())
+      ShowStatusLine(refusal, 20);
     --modalDepth;
   };
   if (options.shouldNotifyMinSpace) {
@@ -41,10 +43,11 @@ bool TForm1::ShowStartupNotices() {
   return true;
 }
 
-bool TForm1::RunChannelCleanup() {
+bool TForm1::RunChannelCleanup(std::string& refusal) {
   // The dialog's message loop must not free the list it cleans.
   TModalScope modal(modalDepth);
-  if (RunCleanupDialog(this, channelList.get(), [this] { return RecorderIsRecording(); }))
+  if (RunCleanupDialog(this, channelList.get(), [this] { return RecorderIsRecording(); },
+                       &refusal))
     return true;
   RefusedWhileRunning();  // says why
   return false;

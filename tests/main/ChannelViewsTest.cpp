@@ -85,9 +85,8 @@ TEST(MainChannelViews, OptionsPageShowsTheChannelButtonsForDisplayOnly) {
 TEST(MainChannelViews, RefreshReadsTheChannelFilesAgain) {
   Peer peer;
   Halvorn h;
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   AddFourthNewsItem(h);
   ASSERT_TRUE(Click("tezmmRefreshChannels"));
   EXPECT_EQ(HintAt(grid, GridCell(6, 4).x, GridCell(6, 4).y), "Fourth");
@@ -100,9 +99,8 @@ TEST(MainChannelViews, RefreshReadsTheChannelFilesAgain) {
 TEST(MainChannelViews, AChannelFileHeldWhileReadIsReadAgainAndNeverEmptied) {
   Peer peer;
   Halvorn h;
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   const std::string file = AddFourthNewsItem(h);
   HANDLE held = CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -156,9 +154,8 @@ TEST(MainChannelViews, SaveRequestWhileTheOptionsAreShownIsAnsweredAndTheFilesRe
     SCOPED_TRACE("mode " + std::to_string(c.mode));
     Peer peer;
     Halvorn h;
-    ASSERT_TRUE(h.Ready());
-    HWND grid = Control("gridItems");
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+    HWND grid = h.Grid();
+    ASSERT_TRUE(grid);
     ASSERT_TRUE(Click("speedOptions"));
     ASSERT_TRUE(WaitUntil([] { return Shown("pnlOptionsChannels"); }, 30000));
     std::string data = h.in.Path("data\\TezData.inx");
@@ -209,10 +206,9 @@ TEST(MainChannelViews, ExitFromTheOptionsAfterADeferredSaveRequestKeepsWhatTheRe
 TEST(MainChannelViews, ARepeatedEndOfRunStateKeepsTheMovesMadeSince) {
   Peer peer;
   Halvorn h;
-  ASSERT_TRUE(h.Ready());
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   HWND main = MainWindow();
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
   DWORD_PTR result = 0;
   // News's first item moved down while another program holds News's file,
   // so that the move is not yet on disk when the controller tells the end

@@ -39,9 +39,8 @@ std::string OneDeleted(const char* from) {
 TEST(MainCommandsUnderRun, EmptyDeletedListAnsweredAfterARunFailedUnderItEmptiesDeletedOnly) {
   Peer peer;
   Halvorn h(kItems, "", {{kDeleted, OneDeleted("1")}});
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   ASSERT_NO_FATAL_FAILURE(PlayOneItem(grid));
   ASSERT_TRUE(Click("speedDeleted"));
   ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 30000));
@@ -71,7 +70,7 @@ TEST(MainCommandsUnderRun, MenuCommandsAfterARunFailedUnderTheMenuActOnTheListIt
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     // Weather's item is stored in a file of the installation's folder.
-    const std::string stored = GetCurrentDir() + "\\run\\weather.wav";
+    const std::string stored = InstalledPath("weather.wav");
     Peer peer;
     Halvorn h(kItems, "",
               {{kWeather, "[Entry List]\r\nnumberEntries=1\r\nmaxIndex=1\r\n"
@@ -79,9 +78,8 @@ TEST(MainCommandsUnderRun, MenuCommandsAfterARunFailedUnderTheMenuActOnTheListIt
                           "itemStatus=1\r\nnumberTempFiles=1\r\ntempFile1=" +
                               stored + "\r\n"}});
     WriteText(stored, "RIFF");
-    ASSERT_TRUE(h.Ready());
-    HWND grid = Control("gridItems");
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+    HWND grid = h.Grid();
+    ASSERT_TRUE(grid);
     ASSERT_NO_FATAL_FAILURE(PlayOneItem(grid));
     ASSERT_TRUE(Click("chanBut2"));  // Weather
     ASSERT_TRUE(WaitUntil([&] { return RowSelected(grid, 1) && !Shown("lblDeletedItems"); }, 30000));
@@ -105,10 +103,8 @@ TEST(MainCommandsUnderRun, MenuCommandsAfterARunFailedUnderTheMenuActOnTheListIt
 
 TEST(MainCommandsUnderRun, MenuCommandsTakenAfterARunBeganUnderTheMenuAreRefused) {
   // Item 3 is stored in a file of the installation's folder.
-  const std::string stored = GetCurrentDir() + "\\run\\third.wav";
-  std::string items = kItems;
-  items.replace(items.find("recStatus=1\r\nitemStatus=1\r\ndescription=Third"), 11,
-                "recStatus=9\r\nnumberTempFiles=1\r\ntempFile1=" + stored);
+  const std::string stored = InstalledPath("third.wav");
+  const std::string items = ItemsStoredIn(3, stored);
   const struct Case {
     WORD key;
     const char* command;
@@ -123,9 +119,8 @@ TEST(MainCommandsUnderRun, MenuCommandsTakenAfterARunBeganUnderTheMenuAreRefused
     Peer peer;
     Halvorn h(items, "", {{kDeleted, OneDeleted("1")}});
     WriteText(stored, "RIFF");
-    ASSERT_TRUE(h.Ready());
-    HWND grid = Control("gridItems");
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+    HWND grid = h.Grid();
+    ASSERT_TRUE(grid);
     if (c.deletedShown) {
       ASSERT_TRUE(Click("speedDeleted"));
       ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 30000));

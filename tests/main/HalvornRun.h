@@ -51,6 +51,24 @@ inline void RemoveTree(const std::string& dir) {
   RemoveDirectoryA(dir.c_str());
 }
 
+// Another program holding a file for a while (a virus scanner, a backup):
+// with readable, others may still read it but a write, which replaces it,
+// is refused; else they may neither read nor write it.
+struct HeldFile {
+  HANDLE handle;
+  HeldFile(const std::string& path, bool readable)
+      : handle(CreateFileA(path.c_str(), GENERIC_READ, readable ? FILE_SHARE_READ : 0, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~HeldFile() { Release(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  bool Held() const { return handle != INVALID_HANDLE_VALUE; }
+  void Release() {
+    if (Held()) CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+  }
+};
+
 // The program folder of one run: the program, its libraries and its files.
 struct Install {
   std::string dir;
@@ -64,6 +82,12 @@ struct Install {
   }
   std::string Path(const std::string& name) const { return dir + "\\" + name; }
 };
+
+// A file of the installation's folder (of the default name), for names
+// wanted before the installation is made.
+inline std::string InstalledPath(const std::string& name) {
+  return GetCurrentDir() + "\\run\\" + name;
+}
 
 inline const std::vector<std::string>& AllFiles() {
   static const std::vector<std::string> files = {

@@ -76,9 +76,8 @@ TEST(MainHeldFiles, ARunClickedWhileWhatItTakesCannotBeWrittenIsNotAskedFor) {
     SCOPED_TRACE(c.button);
     Peer peer;
     Halvorn h;
-    ASSERT_TRUE(h.Ready());
-    HWND grid = Control("gridItems");
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+    HWND grid = h.Grid();
+    ASSERT_TRUE(grid);
     ASSERT_TRUE(ClickRow(grid, 1));
     {
       HeldFile held(h.in.Path(c.file), true);
@@ -152,9 +151,8 @@ TEST(MainHeldFiles, UndeleteAndDeleteMoveAnItemWholeOrNotAtAll) {
             {{"data\\deleted\\deleted.inx",
               "[Entry List]\r\nnumberEntries=1\r\n[1]\r\nlink=http://example.invalid/k.wav\r\n"
               "description=Kept\r\noriginalChannel=1\r\n"}});
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   const char* news = "data\\news\\news.inx";
   const char* deleted = "data\\deleted\\deleted.inx";
   auto entries = [&](const char* file) { return h.Key(file, "Entry List", "numberEntries"); };
@@ -210,15 +208,9 @@ TEST(MainHeldFiles, UndeleteAndDeleteMoveAnItemWholeOrNotAtAll) {
 
 TEST(MainHeldFiles, AChangeWhoseWriteWasRefusedIsWrittenAtTheNextReload) {
   // Item 1 is stored in a file of the installation's folder.
-  const std::string stored = GetCurrentDir() + "\\run\\first.wav";
-  std::string items = kItems;
-  items.replace(items.find("recStatus=4"), 11,
-                "recStatus=9\r\nnumberTempFiles=1\r\ntempFile1=" + stored);
+  const std::string stored = InstalledPath("first.wav");
+  const std::string items = ItemsStoredIn(1, stored);
   const char* news = "data\\news\\news.inx";
-  auto menuShown = [] {
-    HWND menu = FindWindowA("#32768", nullptr);
-    return menu && IsWindowVisible(menu);
-  };
   const struct Case {
     const char* what;
     std::function<bool(HWND grid)> change;
@@ -230,9 +222,7 @@ TEST(MainHeldFiles, AChangeWhoseWriteWasRefusedIsWrittenAtTheNextReload) {
        "description", "Second", "Second"},
       {"an erased stored file",
        [&](HWND grid) {
-         if (!ClickAt(grid, GridCell(6, 1).x, GridCell(6, 1).y, menuShown, MOUSEEVENTF_RIGHTDOWN,
-                      MOUSEEVENTF_RIGHTUP))
-           return false;
+         if (!RightClickRow(grid, 1)) return false;
          KeyStroke('E');  // &Erase Stored File
          return WaitUntil([&] { return !FileExists(stored); }, 30000);
        },
@@ -242,9 +232,8 @@ TEST(MainHeldFiles, AChangeWhoseWriteWasRefusedIsWrittenAtTheNextReload) {
     SCOPED_TRACE(c.what);
     Peer peer;
     Halvorn h(items);
-    ASSERT_TRUE(h.Ready());
-    HWND grid = Control("gridItems");
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+    HWND grid = h.Grid();
+    ASSERT_TRUE(grid);
     WriteText(stored, "RIFF");
     const std::string before = h.Key(news, "1", c.key);
     {
@@ -295,4 +284,84 @@ TEST(MainHeldFiles, AFileDroppedWhileItsChannelsFileIsHeldIsNotTaken) {
   EXPECT_EQ(drop(), static_cast<DWORD>(DROPEFFECT_COPY));
   ASSERT_TRUE(WaitUntil([&] { return h.Key(news, "4", "localFileName") == page; }, 30000));
   EXPECT_EQ(h.Key(news, "Entry List", "numberEntries"), "4");
+}
+
+TEST(MainHeldFiles, TheExitSaysTheListsItStillCannotWriteAndEnds) {
+  Peer peer;
+  Halvorn h;
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
+  const std::string news = h.in.Path("data\\news\\news.inx"),
+                    weather = h.in.Path("data\\weather\\w.inx");
+  const std::string newsBefore = ReadText(news);
+  // A move in News and a hold in Weather, each refused while its file is
+  // held; Weather's is freed before the exit, News's stays held.
+  HeldFile heldNews(news, true);
+  ASSERT_TRUE(heldNews.Held());
+  std::string shown;
+  {
+    HeldFile heldWeather(weather, true);
+    ASSERT_TRUE(heldWeather.Held());
+    ASSERT_TRUE(ClickRow(grid, 1));
+    ASSERT_TRUE(Click("btnMoveDown"));
+    EXPECT_TRUE(StatusLineSays("Unable to write to ", &shown)) << shown;
+    ASSERT_TRUE(Click("chanBut2"));  // Weather
+    ASSERT_TRUE(ClickRow(grid, 1));
+    ASSERT_TRUE(Click("btnHold"));
+    ASSERT_TRUE(ThreadCaughtUp(grid));
+    EXPECT_TRUE(StatusLineSays("Unable to write to " + weather, &shown)) << shown;
+  }
+  EXPECT_EQ(h.Key("data\\weather\\w.inx", "1", "itemStatus"), "1");
+  PostMessageA(MainWindow(), WM_CLOSE, 0, 0);
+  std::string text;
+  HWND box = WaitForMessageBox(text, 30000);
+  ASSERT_NE(box, nullptr) << "the exit did not say what it could not save";
+  EXPECT_EQ(text, "Brindale could not save everything:\rUnable to write to " + news);
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(WaitExit(h.process), 0u);
+  EXPECT_EQ(ReadText(news), newsBefore);
+  // What could be written was.
+  EXPECT_EQ(h.Key("data\\weather\\w.inx", "1", "itemStatus"), "3");
+}
+
+TEST(MainHeldFiles, EmptyDeletedListWhileItsFileIsHeldRemovesNothing) {
+  // The deleted item is stored in a file of the installation's folder.
+  const std::string stored = InstalledPath("old.wav");
+  const char* deleted = "data\\deleted\\deleted.inx";
+  Peer peer;
+  Halvorn h(kItems, "",
+            {{deleted, "[Entry List]\r\nnumberEntries=1\r\n[1]\r\nlink=http://example.invalid/k.wav"
+                       "\r\ndescription=Kept\r\noriginalChannel=1\r\nnumberTempFiles=1\r\n"
+                       "tempFile1=" + stored + "\r\n"}});
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
+  WriteText(stored, "RIFF");
+  ASSERT_TRUE(Click("speedDeleted"));
+  ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 30000));
+  auto emptyList = [&] {
+    std::string text;
+    ASSERT_TRUE(RightClickRow(grid, 1));
+    KeyStroke('E');  // &Empty Deleted List
+    ASSERT_TRUE(AnswerBox("&Yes", text));
+    EXPECT_EQ(text, "Permanently remove all deleted entries?");
+  };
+  {
+    HeldFile held(h.in.Path(deleted), true);
+    ASSERT_TRUE(held.Held());
+    emptyList();
+    std::string shown;
+    EXPECT_TRUE(StatusLineSays("Unable to write to ", &shown)) << shown;
+    EXPECT_TRUE(Contains(shown, "nothing was removed")) << shown;
+    EXPECT_EQ(HintAt(grid, GridCell(6, 1).x, GridCell(6, 1).y), "Kept");
+    EXPECT_TRUE(FileExists(stored));
+  }
+  EXPECT_EQ(h.Key(deleted, "Entry List", "numberEntries"), "1");
+  // Read again with the file free, Deleted still holds the item; emptied
+  // now, it goes with its file.
+  ASSERT_TRUE(Click("tezmmRefreshChannels"));
+  EXPECT_EQ(h.Key(deleted, "Entry List", "numberEntries"), "1");
+  emptyList();
+  EXPECT_TRUE(WaitUntil([&] { return h.Key(deleted, "Entry List", "numberEntries") == "0"; },
+                        30000));
+  EXPECT_FALSE(FileExists(stored));
 }

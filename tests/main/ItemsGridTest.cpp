@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "DragSource.h"
@@ -19,14 +20,21 @@ std::string EditText(HWND edit) {
   return text;
 }
 
+// The descriptions of a list's items in order, each followed by "|".
+std::string DescriptionsOf(Halvorn& h, const char* file) {
+  std::string out;
+  int n = std::atoi(h.Key(file, "Entry List", "numberEntries").c_str());
+  for (int i = 1; i <= n; ++i) out += h.Key(file, std::to_string(i).c_str(), "description") + "|";
+  return out;
+}
+
 }  // namespace
 
 TEST(MainItemsGrid, ArrowKeysSelectTheRowTheCommandsThenActOn) {
   Peer peer;
   Halvorn h;
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   ASSERT_TRUE(ClickRow(grid, 1));
 
   KeyStroke(VK_DOWN);
@@ -146,9 +154,8 @@ TEST(MainItemsGrid, TheItemButtonsMadeBeforeTheMainPicturesGiveWayToThoseMadeWit
 TEST(MainItemsGrid, DescriptionEditedFromThePopupMenu) {
   Peer peer;
   Halvorn h;
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   const char* file = "data\\news\\news.inx";
 
   // A new text is stored as the item's description.
@@ -187,24 +194,47 @@ TEST(MainItemsGrid, DescriptionEditedFromThePopupMenu) {
   EXPECT_EQ(h.Key("data\\deleted\\deleted.inx", "1", "description"), "Third");
 }
 
-// Down ends a description edit by moving to the next row: that edit is
-// over, so the next "Edit Description" opens the editor there at once, and
-// its text is stored; the row left keeps its description.
-TEST(MainItemsGrid, EditDescriptionWorksAfterAnEditEndedByMovingOn) {
-  Peer peer;
-  Halvorn h;
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+// An edit ended by moving on (Down) or by a command taken while it is
+// open (Ctrl+Del deletes the item, Play Item plays it) is over: the next
+// "Edit Description" on the row then current opens a fresh edit whose
+// text is stored, and the text typed before is stored nowhere.
+TEST(MainItemsGrid, EditDescriptionWorksAfterAnEditEndedByMovingOnOrByACommand) {
   const char* file = "data\\news\\news.inx";
-  HWND edit = EditorWithText(grid, 1, "gone");
-  ASSERT_TRUE(edit);
-  KeyStroke(VK_DOWN);
-  ASSERT_TRUE(WaitUntil([&] { return EditorClosed(grid, edit); }, 30000));
-  ASSERT_TRUE((edit = EditorWithText(grid, 2, "kept")));
-  KeyStroke(VK_RETURN);
-  EXPECT_TRUE(WaitUntil([&] { return h.Key(file, "2", "description") == "kept"; }, 30000));
-  EXPECT_EQ(h.Key(file, "1", "description"), "First");
+  const struct Case {
+    const char* how;
+    int row;  // edited first
+    std::function<bool(Halvorn&)> end;
+    int next;                  // the row edited next
+    const char* descriptions;  // News's afterwards
+    const char* deleted;       // Deleted's
+  } cases[] = {
+      {"Down", 1, [](Halvorn&) { KeyStroke(VK_DOWN); return true; }, 2, "First|kept|Third|", ""},
+      {"Ctrl+Del", 2,
+       [&](Halvorn& h) {
+         KeyStroke(VK_DELETE, {VK_CONTROL});
+         return WaitUntil([&] { return h.Key(file, "Entry List", "numberEntries") == "2"; },
+                          30000);
+       },
+       2, "First|kept|", "Second|"},
+      {"a click on the preview", 2, [](Halvorn&) { return ClickAt(Control("memoPreview"), 5, 5); },
+       2, "First|kept|Third|", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Peer peer;
+    Halvorn h;
+    HWND grid = h.Grid();
+    ASSERT_TRUE(grid);
+    HWND edit = EditorWithText(grid, c.row, "gone");
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(c.end(h));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(edit); }, 30000));
+    ASSERT_TRUE((edit = EditorWithText(grid, c.next, "kept")));
+    KeyStroke(VK_RETURN);
+    EXPECT_TRUE(WaitUntil([&] { return DescriptionsOf(h, file) == c.descriptions; }, 30000))
+        << DescriptionsOf(h, file);
+    EXPECT_EQ(DescriptionsOf(h, "data\\deleted\\deleted.inx"), c.deleted);
+  }
 }
 
 TEST(MainItemsGrid, PreviewShowsTheFilteredTextAndScrolls) {
@@ -215,9 +245,8 @@ TEST(MainItemsGrid, PreviewShowsTheFilteredTextAndScrolls) {
   std::string text;
   for (int i = 1; i <= 60; ++i) text += "Line " + std::to_string(i) + " : said.: here\r\n";
   WriteText(h.in.Path("preview.txt"), text);
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems"), memo = Control("memoPreview");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid(), memo = Control("memoPreview");
+  ASSERT_TRUE(grid);
   ASSERT_TRUE(ClickAt(grid, GridCell(6, 3).x, GridCell(6, 3).y,
                       [&] { return EditText(memo).rfind("Line 1 said here\r\n", 0) == 0; }))
       << EditText(memo);
@@ -262,9 +291,8 @@ TEST(MainItemsGrid, ScrollBarsShowOnlyWhenTheItemsDoNotFit) {
     SCOPED_TRACE(std::to_string(c.items) + " items");
     Peer peer;
     Halvorn h(ManyItems(c.items));
-    ASSERT_TRUE(h.Ready());
-    HWND grid = Control("gridItems");
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+    HWND grid = h.Grid();
+    ASSERT_TRUE(grid);
     // The name column ends at the grid's right edge, beside the bar when
     // there is one: waited for as laid out and painted, then each part.
     auto style = [grid] { return GetWindowLongA(grid, GWL_STYLE); };
@@ -311,10 +339,8 @@ bool DragLineAt(int x, int y, int top, const std::vector<COLORREF>& before) {
 TEST(MainItemsGrid, SplitterDraggedPastItsMinimumStopsThere) {
   Peer peer;
   Halvorn h;
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems"), bar = Control("SplitterBar1"), memo = Control("memoPreview");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
-  ASSERT_TRUE(bar && memo);
+  HWND grid = h.Grid(), bar = Control("SplitterBar1"), memo = Control("memoPreview");
+  ASSERT_TRUE(grid && bar && memo);
   // The grid keeps as many pixels as its first two columns are wide at
   // start (64 each).
   const int gridTop = WindowRect(grid).top, minimum = 128;
@@ -366,9 +392,8 @@ TEST(MainItemsGrid, SplitterDraggedPastItsMinimumStopsThere) {
 TEST(MainItemsGrid, DelAndCtrlDelWhileEditingDeleteAndTheDeletedListAsksFirst) {
   Peer peer;
   Halvorn h;
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   // Del in a channel moves the item to the Deleted list.
   ASSERT_TRUE(ClickRow(grid, 2));
   KeyStroke(VK_DELETE);
@@ -410,7 +435,7 @@ TEST(MainItemsGrid, DelAndCtrlDelWhileEditingDeleteAndTheDeletedListAsksFirst) {
 
 TEST(MainItemsGrid, DeletedKeepsTwentyAndDeletingThereAsksAndRemovesTheFiles) {
   // Old 2 has a stored file in the installation's folder.
-  const std::string stored = GetCurrentDir() + "\\run\\old2.wav";
+  const std::string stored = InstalledPath("old2.wav");
   std::string deleted = "[Entry List]\r\nnumberEntries=20\r\nmaxIndex=20\r\n";
   for (int i = 1; i <= 20; ++i)
     deleted += "[" + std::to_string(i) + "]\r\nlink=http://example.invalid/d/" +
@@ -419,9 +444,8 @@ TEST(MainItemsGrid, DeletedKeepsTwentyAndDeletingThereAsksAndRemovesTheFiles) {
                (i == 2 ? "numberTempFiles=1\r\ntempFile1=" + stored + "\r\n" : "");
   Peer peer;
   Halvorn h(kItems, "", {{"data\\deleted\\deleted.inx", deleted}});
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   const char* file = "data\\deleted\\deleted.inx";
 
   // A full Deleted list drops its oldest item for the one deleted.
@@ -454,15 +478,12 @@ TEST(MainItemsGrid, DeletedKeepsTwentyAndDeletingThereAsksAndRemovesTheFiles) {
 
 TEST(MainItemsGrid, EraseStoredFileRemovesTheFileAndItsNameFromTheItemFile) {
   // Item 1 is stored in a file of the installation's folder.
-  const std::string stored = GetCurrentDir() + "\\run\\first.wav";
-  std::string items = kItems;
-  items.replace(items.find("recStatus=4"), 11,
-                "recStatus=9\r\nnumberTempFiles=1\r\ntempFile1=" + stored);
+  const std::string stored = InstalledPath("first.wav");
+  const std::string items = ItemsStoredIn(1, stored);
   Peer peer;
   Halvorn h(items);
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   WriteText(stored, "RIFF");
 
   ASSERT_TRUE(RightClickRow(grid, 1));
@@ -478,9 +499,8 @@ TEST(MainItemsGrid, EraseStoredFileRemovesTheFileAndItsNameFromTheItemFile) {
 TEST(MainItemsGrid, CtrlClickAddsARowAndTakesASelectedOneOut) {
   Peer peer;
   Halvorn h;
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   ASSERT_TRUE(ClickRow(grid, 1));
   ASSERT_TRUE(ClickRow(grid, 3, VK_CONTROL));
   EXPECT_TRUE(WaitUntil([&] { return RowSelected(grid, 1) && RowSelected(grid, 3); }, 30000));
@@ -517,21 +537,13 @@ bool ReloadNow(HWND main) {
   return SendMessageTimeoutA(main, 0x4DF, 10, 0, SMTO_NORMAL, 10000, &done) != 0;
 }
 
-std::string DescriptionsOf(Halvorn& h, const char* file) {
-  std::string out;
-  int n = std::atoi(h.Key(file, "Entry List", "numberEntries").c_str());
-  for (int i = 1; i <= n; ++i) out += h.Key(file, std::to_string(i).c_str(), "description") + "|";
-  return out;
-}
-
 }  // namespace
 
 TEST(MainItemsGrid, ChosenRowsFollowTheirItemsWhenTheListChangesUnderTheMenu) {
   Peer peer;
   Halvorn h(NumberedItems(6));
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   // Item 5 chosen; while its menu is open, item 1 leaves the channel.
   ASSERT_TRUE(RightClickRow(grid, 5));
   WriteText(h.in.Path("data\\news\\news.inx"), NumberedItems(5, 2));
@@ -571,9 +583,8 @@ TEST(MainItemsGrid, AnEditedDescriptionOutlivesARedisplayAndGoesOnlyToItsItem) {
   };
   Peer peer;
   Halvorn h(items(1, 4, ""));
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   const char* file = "data\\news\\news.inx";
   // A redisplay (the end of a link check, of the doors) leaves the editor.
   HWND edit = EditorWithText(grid, 2, "abc");
@@ -633,8 +644,8 @@ TEST(MainItemsGrid, PermanentRemovalTakesTheItemChosenWhenACheckChangedTheListMe
              {"TezParam.inx", kLinkSettings},
              {"Ostrevar.inx", "[Mode]\r\nmode=slow\r\ndelayMs=10000\r\n"}});
   CopyFileA((BinDir() + "Ostrevar.exe").c_str(), h.in.Path("Ostrevar.exe").c_str(), FALSE);
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   ASSERT_TRUE(Click("speedDeleted"));
   ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 30000));
   // A link for News is dropped; its check takes a while.
@@ -668,8 +679,8 @@ TEST(MainItemsGrid, ALinkUndeletedIntoPendingIsChecked) {
               "originalChannel=Pending\r\n"},
              {"TezParam.inx", kLinkSettings}});
   CopyFileA((BinDir() + "Ostrevar.exe").c_str(), h.in.Path("Ostrevar.exe").c_str(), FALSE);
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   // A link dropped is checked and filed; then no check is counted down.
   EXPECT_EQ(DropLink(grid, "http://127.0.0.1/dropped.wav"), static_cast<DWORD>(DROPEFFECT_LINK));
   const char* news = "data\\news\\news.inx";

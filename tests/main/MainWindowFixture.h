@@ -58,6 +58,15 @@ inline const char kItems[] =
     "[3]\r\nlink=http://example.invalid/c/third.wav\r\nrecStatus=1\r\nitemStatus=1\r\n"
     "description=Third\r\n";
 
+// kItems with item n (1 to 3) recorded and stored in the file stored.
+inline std::string ItemsStoredIn(int n, const std::string& stored) {
+  std::string items = kItems;
+  const size_t status = items.find("recStatus=", items.find("[" + std::to_string(n) + "]"));
+  items.replace(status, items.find("\r\n", status) - status,
+                "recStatus=9\r\nnumberTempFiles=1\r\ntempFile1=" + stored);
+  return items;
+}
+
 // Halvorn installed with channels 1 "News" (active, three items),
 // 2 "Sports" (inactive) and 3 "Weather" (active, one item), and started
 // with the full window shown. diskKeys are more keys of the media type
@@ -105,6 +114,13 @@ struct Halvorn {
     return WaitUntil([] { return MainWindow() && Shown("speedRecordNow") && Shown("chanBut1"); },
                      60000);
   }
+  // The items grid once the program has started and shows it; null when
+  // it does not.
+  HWND Grid() {
+    HWND grid = Ready() ? Control("gridItems") : nullptr;
+    return grid && WaitUntil([grid] { return IsWindowVisible(grid) != FALSE; }, 30000) ? grid
+                                                                                     : nullptr;
+  }
   std::string Key(const char* file, const char* section, const char* key) {
     char value[256] = {};
     GetPrivateProfileStringA(section, key, "", value, sizeof value, in.Path(file).c_str());
@@ -129,24 +145,6 @@ inline bool AnswerBox(const char* button, std::string& text) {
   if (!b) return false;
   return Click(b) && WaitUntil([box] { return !IsWindow(box) || !IsWindowVisible(box); }, 30000);
 }
-
-// Another program holding a file for a while (a virus scanner, a backup):
-// with readable, others may still read it but a write, which replaces it,
-// is refused; else they may neither read nor write it.
-struct HeldFile {
-  HANDLE handle;
-  HeldFile(const std::string& path, bool readable)
-      : handle(CreateFileA(path.c_str(), GENERIC_READ, readable ? FILE_SHARE_READ : 0, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-  ~HeldFile() { Release(); }
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
-  bool Held() const { return handle != INVALID_HANDLE_VALUE; }
-  void Release() {
-    if (Held()) CloseHandle(handle);
-    handle = INVALID_HANDLE_VALUE;
-  }
-};
 
 // Waits until the status line shows a text that begins with start; false
 // after 30 s, with the text it showed last in shown.

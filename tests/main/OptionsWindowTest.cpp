@@ -211,6 +211,40 @@ TEST_F(OptionsWindowSweep, ARunStartedUnderTheCleanupDialogKeepsTheListsAndTheTe
   EXPECT_EQ(GetFileAttributesA(own_.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(OptionsWindowSweep, ACleanupWhoseListCannotBeWrittenSaysSoAndKeepsItsItemsAndFiles) {
+  OpenOptions();
+  Tab(4);
+  const std::string deleted = in_.Path("data\\Deleted\\Deleted.inx");
+  const std::string before = ReadText(deleted);
+  {
+    // Another program holds Deleted's file: OK (Deleted is ticked) cannot
+    // write it, says so, and Deleted keeps its item and the item its file.
+    HeldFile held(deleted, false);
+    ASSERT_TRUE(held.Held());
+    Cleanup(0x00);
+    const std::string shown = Text("lblStatusLine");
+    EXPECT_EQ(shown.rfind("Unable to write to ", 0), 0u) << shown;
+    EXPECT_NE(shown.find("Deleted.inx; not emptied: Deleted Items"), std::string::npos) << shown;
+    EXPECT_NE(GetFileAttributesA(own_.c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+  EXPECT_EQ(ReadText(deleted), before);
+  // The lists read again once the file is free and the page is closed:
+  // Deleted kept its item in memory too, and no emptying waits to be
+  // written.
+  SendMessageA(C("btnOkOptions"), BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return Shown("ViewChannels"); }));
+  DWORD_PTR done = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main_, 0x4DF, 10, 0, SMTO_NORMAL, 10000, &done));
+  EXPECT_EQ(Deleted(), "1");
+  EXPECT_NE(GetFileAttributesA(own_.c_str()), INVALID_FILE_ATTRIBUTES);
+  // The same cleanup now empties it.
+  OpenOptions();
+  Tab(4);
+  Cleanup(0x00);
+  EXPECT_EQ(Deleted(), "0");
+  EXPECT_EQ(GetFileAttributesA(own_.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 namespace {
 
 // A system that writes numbers with a decimal comma.

@@ -72,9 +72,8 @@ void StopClickedTwiceIsSentOnce(const char* stop) {
 TEST(MainRunButtons, OneClickOnPlaySelectedItemPlaysTheSelectedRow) {
   Peer peer;
   Halvorn h;
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   ASSERT_TRUE(ClickRow(grid, 2));
 
   ASSERT_TRUE(Click("btnPlayItem"));
@@ -102,9 +101,8 @@ TEST(MainRunButtons, StopWhileTheControllerStartsTheRecorderGoesToTheController)
                {"btnPlayItem", "btnStopPlay", 150, 0x20}};
   Peer peer;
   Halvorn h;
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
     Peer::Got().clear();

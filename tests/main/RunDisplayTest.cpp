@@ -218,9 +218,8 @@ TEST(MainRunDisplay, ASaveRequestBeforeTheWindowIsReadyIsAnsweredOnceItIs) {
 TEST(MainRunDisplay, ChannelButtonsAndGridCommandsChangeTheFiles) {
   Peer peer;
   Halvorn h;
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   EXPECT_EQ(Control("chanBut3"), nullptr);  // two active channels
 
   // Hold on item 2, then delete it: it moves to Deleted with its origin.
@@ -337,9 +336,8 @@ TEST(MainRunDisplay, CtrlCCopiesTheLinkElseTheLocalFileWhenShortEnough) {
             "recStatus=1\r\nitemStatus=1\r\n"
             "[3]\r\nlink=" + longLink + "\r\nlocalFileName=" + longFile + "\r\n"
             "recStatus=1\r\nitemStatus=1\r\n");
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(grid); }, 30000));
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   struct Row {
     int row;
     const char* copied;  // nullptr: the clipboard keeps what it held
@@ -375,8 +373,8 @@ TEST(MainRunDisplay, ReportsUnderAQuestionLeaveTheListItWasAskedOf) {
               "[Entry List]\r\nnumberEntries=2\r\nmaxIndex=2\r\n"
               "[1]\r\nlink=http://example.invalid/old1.wav\r\ndescription=Old 1\r\n"
               "[2]\r\nlink=http://example.invalid/old2.wav\r\ndescription=Old 2\r\n"}});
-  ASSERT_TRUE(h.Ready());
-  HWND grid = Control("gridItems");
+  HWND grid = h.Grid();
+  ASSERT_TRUE(grid);
   ASSERT_TRUE(Click("speedDeleted"));
   ASSERT_TRUE(WaitUntil([] { return Shown("btnUndelete"); }, 30000));
   ASSERT_TRUE(ClickRow(grid, 2));
